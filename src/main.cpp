@@ -1,0 +1,5 @@
+#include "terminal/ProgramEntry.h"
+
+int main(int argc, char* argv[]) {
+  return RunZorbenu(argc, argv);
+}
