@@ -95,7 +95,8 @@ private:
 };
 
 // Builds the dialog without showing it. AImageIndex is used for mkImage only: a picture of the
-// shared image list; a negative index shows none.
+// shared image list; a negative index shows none. Once shown (exec() or show()) the dialog
+// releases itself on close; one that is never shown must be closed or deleted by the caller.
 TfrmMsgDlg* CreateMsgDlg(const QString& AText, TMsgDlgKind AKind, int AImageIndex,
                          TMsgDlgButtons AButtons, TMsgDlgButton ADefaultButton);
 // Shows the message modally and returns the modal result it closed with.
