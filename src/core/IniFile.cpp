@@ -170,14 +170,17 @@ bool TIniFile::ReadBool(const QString& ASection, const QString& AKey, bool ADefa
 }
 
 void TIniFile::WriteString(const QString& ASection, const QString& AKey, const QString& AValue) {
+  // A line break in a value would start new lines (and keys) in the file.
+  QString value = AValue;
+  value.replace(u'\r', u' ').replace(u'\n', u' ');
   const TLocation location = Locate(ASection, AKey);
   if (location.KeyLine >= 0) {
     // Keep the key exactly as the file spells it; only the value changes.
     QByteArray& line = FLines[location.KeyLine];
-    line = line.left(line.indexOf('=') + 1) + AValue.toUtf8();
+    line = line.left(line.indexOf('=') + 1) + value.toUtf8();
     return;
   }
-  const QByteArray keyLine = AKey.toUtf8() + '=' + AValue.toUtf8();
+  const QByteArray keyLine = AKey.toUtf8() + '=' + value.toUtf8();
   if (location.SectionLine >= 0) {
     FLines.insert(location.LastLine + 1, keyLine);
     return;

@@ -30,7 +30,7 @@ public:
   bool ReadBool(const QString& ASection, const QString& AKey, bool ADefault) const;
 
   // Replaces the key's line, or adds the key at the end of its section (the section is
-  // appended to the file when missing).
+  // appended to the file when missing). Line breaks in AValue become blanks.
   void WriteString(const QString& ASection, const QString& AKey, const QString& AValue);
   void WriteInteger(const QString& ASection, const QString& AKey, int AValue);
   void WriteBool(const QString& ASection, const QString& AKey, bool AValue);

@@ -88,6 +88,13 @@ TEST(IniFile, ReadRules) {
   EXPECT_FALSE(ini.ValueExists(QStringLiteral("other"), QStringLiteral("Number")));
 }
 
+TEST(IniFile, AValueCannotInjectLines) {
+  TIniFile ini = FromText("[config]\r\nCanteen=K1\r\n");
+  ini.WriteString(Cfg, QStringLiteral("Canteen"), QStringLiteral("K2\r\nAdminPsw=x\n[evil]"));
+  EXPECT_EQ(ini.ToBytes(), QByteArray("[config]\r\nCanteen=K2  AdminPsw=x [evil]\r\n"));
+  EXPECT_FALSE(ini.ValueExists(Cfg, QStringLiteral("AdminPsw")));
+}
+
 TEST(IniFile, SaveAndLoadThroughAFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
