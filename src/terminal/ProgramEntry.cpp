@@ -1,9 +1,82 @@
 #include "terminal/ProgramEntry.h"
 
-#include <QApplication>
+#include "admin/DataModule.h"
+#include "admin/MsgDlgForm.h"
+#include "core/ConfigClass.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/Texts.h"
+#include "platform/HttpClient.h"
+#include "reader/CardReadForm.h"
+#include "server/RESTSynchroModule.h"
+#include "terminal/MainForm.h"
+#include "terminal/ZorbenuApplication.h"
+
+#include <QMessageBox>
+
+#include <memory>
+
+namespace {
+const QString ApplicationTitle = QStringLiteral("Food Serving Terminal");
+}
+
+TProgramOptions ParseProgramOptions(const QStringList& AArguments) {
+  TProgramOptions options;
+  options.Windowed = AArguments.contains(QStringLiteral("--windowed"));
+  return options;
+}
+
+int RunTerminal(const TProgramOptions& AOptions, const TStartErrorProc& AShowError) {
+  auto config = std::make_unique<TConfig>(AOptions.ProgramFile);
+  Config = config.get();
+  bool loaded = false;
+  try {
+    loaded = config->LoadFromFile();
+  } catch (const EZorbenuError& e) {
+    // An unreadable configuration ends the program as a missing one does, but says why.
+    Config = nullptr;
+    AShowError(e.Message());
+    return 1;
+  }
+  if (!loaded) {
+    Config = nullptr;
+    config.reset();
+    AShowError(GetText(TTextId::rsConfigNotFound));
+    return 1;
+  }
+
+  const auto data = std::make_unique<TData>();
+  auto main = std::make_unique<TfrmMain>();
+  main->TakeConfigOwnership(std::move(config));
+  main->SetWindowed(AOptions.Windowed);
+  auto synchro = std::make_unique<TRESTSynchro>();
+  RESTSynchro = synchro.get();
+  // The card-read strip belongs to the main window and goes with it.
+  new TfrmCardRead(main.get());
+  InstallMsgDlgMessageHook();
+
+  if (AOptions.Windowed)
+    main->show();
+  else
+    main->showFullScreen();
+  const int result = QApplication::exec();
+
+  // Calls the reader queued for this thread before it stopped still arrive once.
+  QCoreApplication::sendPostedEvents();
+  RESTSynchro = nullptr;
+  synchro.reset();
+  main.reset();
+  return result;
+}
 
 int RunZorbenu(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Food Serving Terminal"));
-  return 0;
+  // The terminal brings its own on-screen keyboard; no input method pops up by itself.
+  qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
+  TZorbenuApplication app(argc, argv);
+  QApplication::setApplicationName(ApplicationTitle);
+  QApplication::setApplicationDisplayName(ApplicationTitle);
+  HttpGlobalInit();
+  return RunTerminal(ParseProgramOptions(QApplication::arguments()), [](const QString& AText) {
+    QMessageBox::critical(nullptr, ApplicationTitle, AText, QMessageBox::Ok);
+  });
 }

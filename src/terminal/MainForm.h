@@ -1,0 +1,294 @@
+#pragma once
+
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class TAlignLayout;
+class TCanteens;
+class TConfig;
+class TCustomer;
+class TFoodRemains;
+class TImageBox;
+class TInfo;
+class TMealButton;
+class TMeals;
+class TOrders;
+class TRectangle;
+class TScrollBox;
+class TTouchArea;
+class TVirtualGrid;
+class TWrapButton;
+class EZorbenuError;
+
+// The five views of the serving screen, one page of TabControl each.
+enum class TMainView { FoodOrdered, FoodFree, AmountReport, CustOrders, Log };
+
+// The serving terminal's main window. Its behaviour is spread over several source files by
+// concern: MainFormLayout.cpp (the screen), MainFormStartup.cpp (creation, start-up, clock,
+// keys, shutdown), MainFormMeals.cpp (meal periods), MainFormViews.cpp (switching views and
+// notices); the delivery, free-food, report, connection and upgrade behaviour live in files
+// of their own.
+class TfrmMain : public QWidget {
+  Q_OBJECT
+public:
+  // Builds the screen and runs FormCreate: the program-wide records and lists exist
+  // afterwards. The REST modules and the card-read dialog are not touched here.
+  explicit TfrmMain(QWidget* AParent = nullptr);
+  ~TfrmMain() override;
+
+  // The configuration is released by the window when it closes, after everything that may
+  // still log (the program entry hands it over; tests keep their own).
+  void TakeConfigOwnership(std::unique_ptr<TConfig> AConfig);
+  // Development aid: an ordinary window instead of full screen.
+  void SetWindowed(bool AWindowed) { FWindowed = AWindowed; }
+  bool Windowed() const { return FWindowed; }
+
+  // ---- Creation, start-up, clock, keys, shutdown (MainFormStartup.cpp) ----
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormResize();
+  void FormClose();
+  void FormDestroy();
+  void StartApp();
+  void InitApp();
+  void AutoStartTimerTimer();
+  void TimeDisplayTimerTimer();
+  bool SyncServerTime();
+  void AppException(QObject* ASender, const std::exception& E);
+  // AKey: the virtual key code (8 backspace, 13 enter, 109 keypad minus, ...).
+  void FormKeyUp(int AKey, QChar AKeyChar, Qt::KeyboardModifiers AShift);
+  void LoadStyle();
+  void LoadLogo();
+  // "Pondelok, 02.05.2022" into lblDate.
+  void ShowDate();
+
+  // ---- Meal periods (MainFormMeals.cpp) ----
+  void LoadInfo();
+  void LoadCanteens();
+  void LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex);
+  void StartFoodDelivery();
+  void CreateMealsButtons();
+  void ShowMealsButtons(bool AShowAll);
+  void ActivateActualMeal();
+  void SetActiveMeal(int ANumber);
+  void MealSelect(TMealButton* AMealButton, bool AIsButtonClick);
+  void MealButtonClick(TMealButton* ASender);
+  // The meal buttons in strip order.
+  QList<TMealButton*> MealButtons() const;
+
+  // ---- Views and notices (MainFormViews.cpp) ----
+  TMainView ActiveView() const;
+  void ShowNotice(const QString& AText);
+  void ShowOverlay();
+  void HideOverlay();
+  void PressTabButton(QPushButton* AButton);
+  void SetDeliveryType(int AFood);
+  void TabControlChange();
+  void ShowCustomerInfo();
+  void HideCustomerInfo();
+  void btnFoodOrderedClick();
+  void btnFoodFreeClick();
+  void btnAmountReportClick();
+  void btnCustOrdersClick();
+
+  // ---- Debug strip (MainFormDebug.cpp), hidden for the whole run ----
+  void btnExitClick();
+  void btnStartClick();
+  void btnTestClick();
+  void btnClearMemoClick();
+
+  // ---- Ordered-food delivery ----
+  void CardNumberReady(const QString& ACardNumber);
+  void ResumeReadCardTimerTimer();
+  void CustomerInfoLayoutClick();
+  void UpdateFoodOrderedButtons();
+  void ConfirmFoodOrderedDelivery();
+  void CancelFoodOrderedDelivery();
+  void btnFoodOrderedConfirmClick();
+  void btnFoodOrderedCancelClick();
+  void FoodOrderedLayoutResize();
+
+  // ---- Free-food sale ----
+  void CreateFoodFreeButtons();
+  void LoadFoodFreePrices();
+  void EnableFoodFreeButtons(bool AEnabled);
+  void ConfirmFoodFreeDelivery();
+  void CancelFoodFreeDelivery(bool AHidePrices);
+  void btnFoodFreeConfirmClick();
+  void btnFoodFreeCancelClick();
+
+  // ---- Report views ----
+  void LoadAmountReportData(const class TMealItem* AMealItem);
+  void LoadCustOrders();
+  void LogMemoClick();
+
+  // ---- Connection supervision and administration access ----
+  void RESTRequestException(const EZorbenuError& E, const QString& AText, bool AConnectError);
+  void RESTRestoreConnection();
+  void RESTAsyncTimeout();
+  void ReconnectTimerTimer();
+  void LogoDblClick();
+  void AutoCancelTimerTimer();
+  void UpdateProgressBarTimerTimer();
+
+  // ---- Self-upgrade ----
+  // A downloaded upgrade is waiting to be installed.
+  bool AppUpgradeAvailable() const;
+  // True when the update script was launched and the program is ending.
+  bool PerformAppUpgrade();
+  void StartAppUpgradeTimer();
+  void StopAppUpgradeTimer();
+  void AppUpgradeTimerTimer();
+
+  // ---- State ----
+  int ActiveMealIndex() const { return FActiveMealIndex; }
+  int ActiveFoodCategIndex() const { return FActiveFoodCategIndex; }
+
+  // ---- The screen (laid out in MainFormLayout.cpp) ----
+  QWidget* MainLayout = nullptr;
+  QWidget* TopLayout = nullptr;
+  QWidget* LogoLayout = nullptr;
+  TImageBox* Logo = nullptr;
+  TTouchArea* SpaceLayout = nullptr;
+  TImageBox* imgLogin = nullptr;
+  TTouchArea* lblSpace = nullptr;
+  TTouchArea* CustomerInfoLayout = nullptr;
+  QLabel* lblCustomerPid = nullptr;
+  QLabel* lblCustomerName = nullptr;
+  QWidget* TabControlButtonsLayout = nullptr;
+  TWrapButton* btnFoodOrdered = nullptr;
+  TWrapButton* btnFoodFree = nullptr;
+  TWrapButton* btnAmountReport = nullptr;
+  TWrapButton* btnCustOrders = nullptr;
+  QWidget* TimeLayout = nullptr;
+  QLabel* lblDate = nullptr;
+  QLabel* lblTime = nullptr;
+
+  QWidget* CenterLayout = nullptr;
+  QWidget* CenterTopLayout = nullptr;
+  TScrollBox* MealsScrollBox = nullptr;
+  QWidget* MealsLayout = nullptr;
+  QWidget* LogLayout = nullptr;
+  QPlainTextEdit* LogMemo = nullptr;
+  QWidget* TabLayout = nullptr;
+  QStackedWidget* TabControl = nullptr;
+  QWidget* tabDeliveryOrdered = nullptr;
+  QWidget* tabDeliveryFree = nullptr;
+  QWidget* tabAmountReport = nullptr;
+  QWidget* tabCustOrders = nullptr;
+  QWidget* tabLog = nullptr;
+
+  // Ordered food.
+  QWidget* FoodOrderedMainLayout = nullptr;
+  QWidget* FoodOrderedButtonsLayout = nullptr;
+  TWrapButton* btnFoodOrderedCancel = nullptr;
+  TWrapButton* btnFoodOrderedConfirm = nullptr;
+  TScrollBox* FoodOrderedScrollBox = nullptr;
+  QWidget* FoodOrderedLayout = nullptr;
+
+  // Free food.
+  QWidget* FoodFreeMainLayout = nullptr;
+  QWidget* FoodFreeButtonsLayout = nullptr;
+  TWrapButton* btnFoodFreeCancel = nullptr;
+  TWrapButton* btnFoodFreeConfirm = nullptr;
+  QWidget* PriceLayout = nullptr;
+  QLabel* lblPriceText = nullptr;
+  QLabel* lblPrice = nullptr;
+  QWidget* FoodFreeCategsLayout = nullptr;
+  QWidget* FoodFreeLayout = nullptr;
+  QLabel* lblNoFoodFree = nullptr;
+
+  // Amount recap and the diner's orders.
+  TVirtualGrid* GridAmountReport = nullptr;
+  TVirtualGrid* GridCustOrders = nullptr;
+  QWidget* DetailLayout = nullptr;
+  QWidget* MainDishLayout = nullptr;
+  QLabel* lblMainCaption = nullptr;
+  QLabel* lblMainName = nullptr;
+  QLabel* lblCustName = nullptr;
+  QWidget* SideDishLayout = nullptr;
+  QLabel* lblSideCaption = nullptr;
+  QWidget* SideGridLayout = nullptr;
+
+  // Log page.
+  QLabel* lblLogText = nullptr;
+
+  // Bottom strip.
+  QWidget* BottomLayout = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QLabel* lblTerminalCode = nullptr;
+
+  // Notice over the whole window.
+  TRectangle* Overlay = nullptr;
+  QLabel* lblNotice = nullptr;
+
+  // Debug strip.
+  QWidget* DebugLayout = nullptr;
+  QWidget* DebugButtonsLayout = nullptr;
+  QPushButton* btnClearMemo = nullptr;
+  QPlainTextEdit* DebugMemo = nullptr;
+  QLabel* DebugLabel = nullptr;
+  QPushButton* btnExit = nullptr;
+  QPushButton* btnStart = nullptr;
+  QPushButton* btnTest = nullptr;
+
+  // Timers; all stopped until the behaviour that owns them starts them.
+  QTimer* AutoStartTimer = nullptr;
+  QTimer* TimeDisplayTimer = nullptr;
+  QTimer* ReconnectTimer = nullptr;
+  QTimer* AutoCancelTimer = nullptr;
+  QTimer* ProgressBarUpdateTimer = nullptr;
+  QTimer* ResumeReadCardTimer = nullptr;
+  QTimer* AppUpgradeTimer = nullptr;
+
+protected:
+  void showEvent(QShowEvent* AEvent) override;
+  void changeEvent(QEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+  void keyReleaseEvent(QKeyEvent* AEvent) override;
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+  void CreateLayout();
+  void CreateTopBar(TAlignLayout* AMainLayout);
+  void CreateCenter(TAlignLayout* AMainLayout);
+  void CreateBottomBar(TAlignLayout* AMainLayout);
+  void CreateOrderedPage();
+  void CreateFreePage();
+  void CreateReportPages();
+  void CreateOverlay(TAlignLayout* AFormLayout);
+  void CreateDebugStrip(TAlignLayout* AMainLayout);
+  void CreateTimers();
+  void ConnectEvents();
+  // Puts LogMemo into AContainer below what is there (the log column or the log page).
+  void PlaceLogMemo(QWidget* AContainer);
+
+  int FActiveMealIndex = -1;
+  int FActiveFoodCategIndex = -1;
+  QWidget* FPrevTab = nullptr;
+  bool FReturnToFoodOrdered = false;
+
+  bool FWindowed = false;
+  bool FShown = false;
+  bool FClosed = false;
+  std::unique_ptr<TConfig> FConfig;
+  std::unique_ptr<TInfo> FInfo;
+  std::unique_ptr<TCustomer> FCustomer;
+  std::unique_ptr<TCanteens> FCanteens;
+  std::unique_ptr<TMeals> FMeals;
+  std::unique_ptr<TOrders> FOrders;
+  std::unique_ptr<TFoodRemains> FFoodRemains;
+};
+
+// The program's main window; set while it exists.
+extern TfrmMain* frmMain;

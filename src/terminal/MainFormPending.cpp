@@ -1,0 +1,42 @@
+// Behaviour of the main window that is not built yet: ordered-food delivery, free-food
+// sale, report views, connection supervision and self-upgrade. Every function here does
+// nothing, so the window starts, shows its meal periods and switches views without them.
+// When the real behaviour lands in a file of its own, its functions leave this file.
+#include "terminal/MainForm.h"
+
+void TfrmMain::CardNumberReady(const QString&) {}
+void TfrmMain::ResumeReadCardTimerTimer() {}
+void TfrmMain::CustomerInfoLayoutClick() {}
+void TfrmMain::ConfirmFoodOrderedDelivery() {}
+void TfrmMain::CancelFoodOrderedDelivery() {}
+void TfrmMain::btnFoodOrderedConfirmClick() {}
+void TfrmMain::btnFoodOrderedCancelClick() {}
+
+void TfrmMain::CreateFoodFreeButtons() {}
+void TfrmMain::LoadFoodFreePrices() {}
+void TfrmMain::ConfirmFoodFreeDelivery() {}
+void TfrmMain::CancelFoodFreeDelivery(bool) {}
+void TfrmMain::btnFoodFreeConfirmClick() {}
+void TfrmMain::btnFoodFreeCancelClick() {}
+
+void TfrmMain::LoadAmountReportData(const TMealItem*) {}
+void TfrmMain::LoadCustOrders() {}
+void TfrmMain::LogMemoClick() {}
+
+void TfrmMain::RESTRequestException(const EZorbenuError&, const QString&, bool) {}
+void TfrmMain::RESTRestoreConnection() {}
+void TfrmMain::RESTAsyncTimeout() {}
+void TfrmMain::ReconnectTimerTimer() {}
+void TfrmMain::LogoDblClick() {}
+void TfrmMain::AutoCancelTimerTimer() {}
+void TfrmMain::UpdateProgressBarTimerTimer() {}
+
+bool TfrmMain::AppUpgradeAvailable() const {
+  return false;
+}
+bool TfrmMain::PerformAppUpgrade() {
+  return false;
+}
+void TfrmMain::StartAppUpgradeTimer() {}
+void TfrmMain::StopAppUpgradeTimer() {}
+void TfrmMain::AppUpgradeTimerTimer() {}

@@ -1,0 +1,265 @@
+// The main window's life: creation, start-up from the server, the clock with its minute
+// duties, the keypad, and shutdown.
+#include "terminal/MainForm.h"
+
+#include "core/Clock.h"
+#include "core/ConfigClass.h"
+#include "core/CustomerClass.h"
+#include "core/Errors.h"
+#include "core/FoodClasses.h"
+#include "core/General.h"
+#include "core/Globals.h"
+#include "core/InfoClass.h"
+#include "core/LogUtils.h"
+#include "core/Texts.h"
+#include "platform/SystemClockSetter.h"
+#include "reader/CardReadForm.h"
+#include "server/RESTSynchroModule.h"
+#include "terminal/ImageBox.h"
+#include "terminal/KeyCommands.h"
+#include "terminal/VisualStyle.h"
+#include "terminal/WrapButton.h"
+#include "terminal/ZorbenuApplication.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+void TfrmMain::FormCreate() {
+  if (Config && Config->DebugLog())
+    OpenLogFile();
+  ProgressBar->hide();
+  PriceLayout->hide();
+  lblTerminalCode->setText(Config ? Config->TerminalCode() : QString());
+  resize(1024, 768);
+  FActiveMealIndex = -1;
+  FActiveFoodCategIndex = -1;
+  TabControl->setCurrentWidget(tabDeliveryOrdered);
+  TZorbenuApplication::SetExceptionProc(
+      [this](QObject* ASender, const std::exception& E) { AppException(ASender, E); });
+  DebugButtonsLayout->hide();
+  DebugLayout->hide();
+
+  btnFoodOrdered->SetText(GetText(TTextId::rsFoodOrdered));
+  btnFoodFree->SetText(GetText(TTextId::rsFoodFree));
+  btnAmountReport->SetText(GetText(TTextId::rsAmountReport));
+  btnCustOrders->SetText(QStringLiteral("Objednávky stravníka"));
+  btnFoodOrderedCancel->SetText(GetText(TTextId::rsCancel));
+  btnFoodOrderedConfirm->SetText(GetText(TTextId::rsConfirm));
+  UpdateFoodOrderedButtons();
+  btnFoodFreeCancel->SetText(GetText(TTextId::rsCancel));
+  btnFoodFreeConfirm->SetText(GetText(TTextId::rsConfirm));
+  EnableFoodFreeButtons(false);
+  lblPriceText->setText(GetText(TTextId::rsPrice));
+  lblLogText->setText(GetText(TTextId::rsDeliveryLog));
+  lblNoFoodFree->hide();
+  lblNoFoodFree->setText(GetText(TTextId::rsNoFoodFree));
+  imgLogin->SetImageIndex(2);
+
+  LoadStyle();
+  LoadLogo();
+  AutoCancelTimer->setInterval((Config ? Config->AutoCancelTimeout() : 10) * 1000);
+
+  FInfo = std::make_unique<TInfo>();
+  Info = FInfo.get();
+  FCustomer = std::make_unique<TCustomer>();
+  Customer = FCustomer.get();
+  FCanteens = std::make_unique<TCanteens>();
+  Canteens = FCanteens.get();
+  FMeals = std::make_unique<TMeals>();
+  Meals = FMeals.get();
+  FOrders = std::make_unique<TOrders>();
+  Orders = FOrders.get();
+  FFoodRemains = std::make_unique<TFoodRemains>();
+  FoodRemains = FFoodRemains.get();
+
+  TimeDisplayTimer->start();
+}
+
+void TfrmMain::LoadStyle() {
+  try {
+    ApplyVisualStyle(Config ? Config->AppDir() + QStringLiteral("Zorbenu.style") : QString());
+  } catch (...) {
+    // A broken style file leaves the look as it is; the terminal must still serve.
+  }
+}
+
+void TfrmMain::LoadLogo() {
+  if (!Config)
+    return;
+  const QString fileName = Config->AppDir() + QStringLiteral("logo.png");
+  if (!QFile::exists(fileName))
+    return;
+  try {
+    QPixmap logo;
+    if (logo.load(fileName))
+      Logo->SetPicture(logo);
+  } catch (...) {
+    // An unreadable logo keeps the built-in one.
+  }
+}
+
+void TfrmMain::ShowDate() {
+  lblDate->setText(DateToText(true, Date()));
+}
+
+void TfrmMain::FormShow() {
+  if (RESTSynchro) {
+    RESTSynchro->SetBaseURL();
+    RESTSynchro->SetOnException(
+        [this](const EZorbenuError& E, const QString& AText, bool AConnectError) {
+          RESTRequestException(E, AText, AConnectError);
+        });
+    RESTSynchro->SetOnRestoreConnection([this] { RESTRestoreConnection(); });
+  }
+  ShowDate();
+  AutoStartTimer->start();
+}
+
+void TfrmMain::FormActivate() {
+  if (!FWindowed && !(windowState() & Qt::WindowFullScreen))
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void TfrmMain::FormResize() {
+  LogLayout->resize(static_cast<int>(width() * 0.25), LogLayout->height());
+}
+
+void TfrmMain::AutoStartTimerTimer() {
+  AutoStartTimer->stop();
+  ShowNotice(GetText(TTextId::rsConnecting));
+  StartApp();
+}
+
+void TfrmMain::StartApp() {
+  WriteDebugLog(QStringLiteral("frmMain.StartApp (") + (Config ? Config->AppVerStr() : QString()) +
+                QLatin1Char(')'));
+  InitApp();
+}
+
+void TfrmMain::InitApp() {
+  StartReadCard(nullptr, [this](const QString& ACardNumber) { CardNumberReady(ACardNumber); });
+  Meals->Init();
+  LoadInfo();
+  LoadCanteens();
+  if (Canteens->Count() > 0) {
+    ShowNotice(QString());
+    StartFoodDelivery();
+  }
+  if (PerformAppUpgrade())
+    return; // the update script has taken over; the program is ending
+  StartAppUpgradeTimer();
+}
+
+void TfrmMain::TimeDisplayTimerTimer() {
+  TDateTime now = Now();
+  const QTime time = now.ToQTime();
+  if (time.second() == 0) {
+    if (time.hour() == 0 && time.minute() == 0) {
+      ShowDate();
+      StartFoodDelivery();
+    }
+    if (time.minute() % 5 == 0 && SyncServerTime())
+      now = Now();
+    ActivateActualMeal();
+  }
+  lblTime->setText(TimeToText(true, now));
+}
+
+bool TfrmMain::SyncServerTime() {
+  try {
+    LoadInfo();
+    if (!RESTSynchro || RESTSynchro->RESTResponse().StatusCode != 200)
+      return false;
+    const TDateTime serverTime = Info->ServerDateTime();
+    // A server time that did not parse is no time to set the clock to.
+    if (serverTime.IsNull())
+      return false;
+    if (!SystemClockSetter().SetLocalTime(serverTime.ToQDateTime()))
+      return false;
+    ShowDate();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TfrmMain::AppException(QObject* ASender, const std::exception& E) {
+  const QString className =
+      ASender ? QString::fromLatin1(ASender->metaObject()->className()) : QStringLiteral("nil");
+  const auto* own = dynamic_cast<const EZorbenuError*>(&E);
+  const QString message = own ? own->Message() : QString::fromUtf8(E.what());
+  WriteDebugLog(QStringLiteral("!!AppException (") + className + QStringLiteral("): ") + message);
+}
+
+void TfrmMain::FormKeyUp(int AKey, QChar AKeyChar, Qt::KeyboardModifiers AShift) {
+  WriteDebugLog(QStringLiteral("frmMain.FormKeyUp (Key=") + QString::number(AKey) +
+                QStringLiteral(", KeyChar='") + AKeyChar + QStringLiteral("')"));
+  const TKeyCommand command = KeyCommand(AKey, AKeyChar, AShift, ActiveView());
+  switch (command.Action) {
+  case TKeyAction::None:
+    break;
+  case TKeyAction::FoodOrdered:
+    btnFoodOrderedClick();
+    break;
+  case TKeyAction::FoodFree:
+    btnFoodFreeClick();
+    break;
+  case TKeyAction::AmountReport:
+    btnAmountReportClick();
+    break;
+  case TKeyAction::SelectMeal:
+    SetActiveMeal(command.MealNumber);
+    break;
+  case TKeyAction::ConfirmOrdered:
+    ConfirmFoodOrderedDelivery();
+    break;
+  case TKeyAction::ConfirmFree:
+    ConfirmFoodFreeDelivery();
+    break;
+  case TKeyAction::CancelOrdered:
+    CancelFoodOrderedDelivery();
+    break;
+  case TKeyAction::CancelFree:
+    CancelFoodFreeDelivery(false);
+    break;
+  case TKeyAction::ToggleLogView:
+    LogMemoClick();
+    break;
+  }
+}
+
+void TfrmMain::FormClose() {
+  if (FClosed)
+    return;
+  FClosed = true;
+  TimeDisplayTimer->stop();
+  StopReadCard();
+  FFoodRemains.reset();
+  FoodRemains = nullptr;
+  FOrders.reset();
+  Orders = nullptr;
+  FMeals.reset();
+  Meals = nullptr;
+  FCanteens.reset();
+  Canteens = nullptr;
+  FCustomer.reset();
+  Customer = nullptr;
+  FInfo.reset();
+  Info = nullptr;
+  WriteDebugLog(QStringLiteral("frmMain.CloseApp"));
+  if (FConfig) {
+    if (Config == FConfig.get())
+      Config = nullptr;
+    FConfig.reset();
+  }
+}
+
+void TfrmMain::FormDestroy() {
+  TZorbenuApplication::SetExceptionProc(nullptr);
+  CloseLogFile();
+}
