@@ -143,7 +143,11 @@ void THttpFrontend::Control(const httplib::Request& ARequest, httplib::Response&
     if (!ARequest.has_param("set")) {
       FClock.Release();
     } else {
-      const auto Moment = TServerClock::Parse(ARequest.get_param_value("set"));
+      std::string Text = ARequest.get_param_value("set");
+      for (char& C : Text)
+        if (C == '+')
+          C = ' '; // a query's plus is a blank to a shell user
+      const auto Moment = TServerClock::Parse(Text);
       if (!Moment)
         return SendText(AResponse, 400, "set must be yyyy-mm-dd hh:mm[:ss]");
       FClock.Fix(*Moment);
