@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
-  libcpp-httplib-dev libsqlite3-dev
+  libcpp-httplib-dev libsqlite3-dev openssl
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
 )
 
