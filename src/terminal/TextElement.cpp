@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 // Texts from the server break lines with CR LF; Qt draws a line feed alone.
 QString AsDrawn(QString AText) {
@@ -51,7 +53,10 @@ QSize TTextElement::sizeHint() const {
   if (FWordWrap && width() > 0)
     return metrics.boundingRect(QRect(0, 0, width(), 10000), Qt::TextWordWrap, AsDrawn(FText))
         .size();
-  return {metrics.horizontalAdvance(AsDrawn(FText)), metrics.height()};
+  // Rounded up, so that a text sized to itself is never cut by a fraction of a pixel.
+  const QFontMetricsF exact(FFont);
+  return {static_cast<int>(std::ceil(exact.horizontalAdvance(AsDrawn(FText)))) + 1,
+          metrics.height()};
 }
 
 void TTextElement::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@ QPushButton:disabled { color: #7c8b97; background-color: #27333c; border-color: 
 QPushButton[styleLookup="buttonstyle32left"] {
   text-align: left; padding-left: 10px; font-size: 18px;
 }
+QPushButton[tabButton="true"] { font-size: 12px; padding: 1px; }
 TMealButton { background-color: #2a3c4a; }
 TFoodFreeButton { background-color: #3a5062; text-align: left; }
 #MealTimeLabel { color: #cfe2f0; font-size: 13px; font-weight: bold; }
@@ -30,9 +31,10 @@ QTableView {
   selection-background-color: #0d5a8c; selection-color: #ffffff; font-size: 16px;
   border: 1px solid #33495a;
 }
+QHeaderView { background-color: #2a3c4a; }
 QHeaderView::section {
   background-color: #2a3c4a; color: #ffffff; border: 1px solid #3a4e5e;
-  padding: 4px; font-size: 14px; font-weight: bold;
+  padding: 2px; font-size: 13px; font-weight: bold;
 }
 QProgressBar { background-color: #131b21; border: 1px solid #33495a; border-radius: 3px; }
 QProgressBar::chunk { background-color: #2f8fd0; }
