@@ -14,7 +14,10 @@ class QTimer;
 class TAlignLayout;
 class TCanteens;
 class TConfig;
+class TCurrency;
 class TCustomer;
+class TCustomerPanel;
+class TFoodFreeButton;
 class TFoodRemains;
 class TImageBox;
 class TInfo;
@@ -116,6 +119,28 @@ public:
   void btnFoodOrderedConfirmClick();
   void btnFoodOrderedCancelClick();
   void FoodOrderedLayoutResize();
+  // One entry of the delivery log (LogMemo and the log file).
+  void AddDeliveryLog(const QString& AText);
+  // Identifies the diner by card into Customer; false (with the reason shown or logged)
+  // otherwise. A failed lookup leaves the diner who was identified before.
+  bool LoadCustomerData(const QString& ACardNumber);
+  // Loads the diner with that personal id into ACustomer.
+  bool LoadCustomerData(const QString& APid, TCustomer* ACustomer);
+  void LoadOrders();
+  void AddDelivery(const QString& AOrderId, const QString& ACustomerPid,
+                   const QString& ACustomerCard, const QString& ACustomerName,
+                   const QString& ACustomerPublicMsg, const QString& AMealCode, int AFoodNumber,
+                   const QString& AFoodName);
+  void RemoveTopDeliveryOrdered(bool ALogCancelled);
+  void UpdateFoodOrderedLayoutHeight();
+  // The delivery queue, top first.
+  QList<TCustomerPanel*> DeliveryPanels() const;
+  // What the top panel carries; empty when the queue is empty.
+  QString FirstOrderId() const;
+  QString FirstOrderCustomerPid() const;
+  QString FirstOrderCustomerCard() const;
+  QString FirstOrderCustomerName() const;
+  QString FirstOrderFoodName() const;
 
   // ---- Free-food sale ----
   void CreateFoodFreeButtons();
@@ -125,10 +150,33 @@ public:
   void CancelFoodFreeDelivery(bool AHidePrices);
   void btnFoodFreeConfirmClick();
   void btnFoodFreeCancelClick();
+  void FoodFreeButtonClick(TFoodFreeButton* ASender);
+  // Sum of the prices and number of the selected dishes.
+  void GetFoodFreeInfo(TCurrency& APrice, int& ASelected);
+  int SelectedFoodFreeCount() const;
+  void ShowFoodFreePrice(TCurrency APrice);
+  void ActivateFoodFreeCategory(QChar ACategory);
+  void ActivateFoodFreeCategory(int AIndex);
+  // Dishes are selected for the diner shown: a card presented now must not take over the sale.
+  bool FoodFreeSaleInProgress() const;
+  // The active meal period was selected in the free-food view; APreviousMealIndex is the one
+  // active before.
+  void FoodFreeMealSelected(int APreviousMealIndex);
+  // The dish buttons in layout order.
+  QList<TFoodFreeButton*> FoodFreeButtons() const;
 
   // ---- Report views ----
   void LoadAmountReportData(const class TMealItem* AMealItem);
+  void ClearAmountReportData();
+  // Cell texts of the report grids; empty outside the loaded rows.
+  QString GridAmountReportGetValue(int ACol, int ARow) const;
   void LoadCustOrders();
+  void ClearCustOrders();
+  QString GridCustOrdersGetValue(int ACol, int ARow) const;
+  void GridCustOrdersSelChanged();
+  void ShowCustOrdersDetails();
+  // Two-line headers, 50 high, wrapped and centred.
+  void FormatGridHeader(TVirtualGrid* AGrid);
   void LogMemoClick();
 
   // ---- Connection supervision and administration access ----
@@ -272,6 +320,8 @@ private:
   void ConnectEvents();
   // Puts LogMemo into AContainer below what is there (the log column or the log page).
   void PlaceLogMemo(QWidget* AContainer);
+  // Cell sources and selection handling of the report grids (MainFormReports.cpp).
+  void ConnectReportEvents();
 
   int FActiveMealIndex = -1;
   int FActiveFoodCategIndex = -1;
@@ -281,6 +331,8 @@ private:
   bool FWindowed = false;
   bool FShown = false;
   bool FClosed = false;
+  // The minute whose duties have run (minutes since the date origin).
+  qint64 FLastDutyMinute = 0;
   std::unique_ptr<TConfig> FConfig;
   std::unique_ptr<TInfo> FInfo;
   std::unique_ptr<TCustomer> FCustomer;

@@ -384,6 +384,8 @@ void TfrmMain::CreateTimers() {
   };
   timer(&AutoStartTimer, "AutoStartTimer", 20, true);
   timer(&TimeDisplayTimer, "TimeDisplayTimer", 1000, false);
+  // A coarse timer may drift past a whole second; the clock label should not jump.
+  TimeDisplayTimer->setTimerType(Qt::PreciseTimer);
   timer(&ReconnectTimer, "ReconnectTimer", 2000, false);
   timer(&AutoCancelTimer, "AutoCancelTimer", 10000, false);
   timer(&ProgressBarUpdateTimer, "ProgressBarUpdateTimer", 1020, false);
@@ -414,6 +416,7 @@ void TfrmMain::ConnectEvents() {
   for (TTouchArea* area : {SpaceLayout, lblSpace, CustomerInfoLayout})
     connect(area, &TTouchArea::Clicked, this, &TfrmMain::CustomerInfoLayoutClick);
   connect(TabControl, &QStackedWidget::currentChanged, this, &TfrmMain::TabControlChange);
+  ConnectReportEvents();
 
   FoodOrderedLayout->installEventFilter(this);
 

@@ -203,12 +203,10 @@ void TfrmMain::MealSelect(TMealButton* AMealButton, bool AIsButtonClick) {
   AMealButton->SetActive(true);
   const TMainView view = ActiveView();
   if (view != TMainView::AmountReport) {
+    const int previousMealIndex = FActiveMealIndex;
     FActiveMealIndex = AMealButton->MealIndex();
-    if (view == TMainView::FoodFree) {
-      CreateFoodFreeButtons();
-      if (!Customer->Pid().isEmpty())
-        LoadFoodFreePrices();
-    }
+    if (view == TMainView::FoodFree)
+      FoodFreeMealSelected(previousMealIndex);
   } else if (AIsButtonClick && Meals->ValidIndex(AMealButton->MealIndex())) {
     LoadAmountReportData(Meals->Items(AMealButton->MealIndex()));
   }

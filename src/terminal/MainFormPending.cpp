@@ -11,17 +11,7 @@ void TfrmMain::ConfirmFoodOrderedDelivery() {}
 void TfrmMain::CancelFoodOrderedDelivery() {}
 void TfrmMain::btnFoodOrderedConfirmClick() {}
 void TfrmMain::btnFoodOrderedCancelClick() {}
-
-void TfrmMain::CreateFoodFreeButtons() {}
-void TfrmMain::LoadFoodFreePrices() {}
-void TfrmMain::ConfirmFoodFreeDelivery() {}
-void TfrmMain::CancelFoodFreeDelivery(bool) {}
-void TfrmMain::btnFoodFreeConfirmClick() {}
-void TfrmMain::btnFoodFreeCancelClick() {}
-
-void TfrmMain::LoadAmountReportData(const TMealItem*) {}
-void TfrmMain::LoadCustOrders() {}
-void TfrmMain::LogMemoClick() {}
+void TfrmMain::AddDeliveryLog(const QString&) {}
 
 void TfrmMain::RESTRequestException(const EZorbenuError&, const QString&, bool) {}
 void TfrmMain::RESTRestoreConnection() {}

@@ -29,6 +29,14 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+namespace {
+// The minute a moment falls in, counted from the date origin.
+qint64 MinuteOf(TDateTime ATime) {
+  const QTime time = ATime.ToQTime();
+  return static_cast<qint64>(ATime.DatePart().Days()) * 24 * 60 + time.hour() * 60 + time.minute();
+}
+} // namespace
+
 void TfrmMain::FormCreate() {
   if (Config && Config->DebugLog())
     OpenLogFile();
@@ -77,6 +85,8 @@ void TfrmMain::FormCreate() {
   FFoodRemains = std::make_unique<TFoodRemains>();
   FoodRemains = FFoodRemains.get();
 
+  // The first duties come with the next full minute, after the start-up has loaded the day.
+  FLastDutyMinute = MinuteOf(Now());
   TimeDisplayTimer->start();
 }
 
@@ -157,13 +167,18 @@ void TfrmMain::InitApp() {
 
 void TfrmMain::TimeDisplayTimerTimer() {
   TDateTime now = Now();
-  const QTime time = now.ToQTime();
-  if (time.second() == 0) {
-    if (time.hour() == 0 && time.minute() == 0) {
+  const qint64 minute = MinuteOf(now);
+  // The minute's duties run on the first tick of each minute: normally the one at second 0,
+  // but a tick that comes late must not cost the terminal its new serving day or its meal
+  // re-selection.
+  if (minute != FLastDutyMinute) {
+    const bool newDay = minute / (24 * 60) != FLastDutyMinute / (24 * 60);
+    FLastDutyMinute = minute;
+    if (newDay) {
       ShowDate();
       StartFoodDelivery();
     }
-    if (time.minute() % 5 == 0 && SyncServerTime())
+    if (minute % 5 == 0 && SyncServerTime())
       now = Now();
     ActivateActualMeal();
   }
@@ -198,7 +213,8 @@ void TfrmMain::AppException(QObject* ASender, const std::exception& E) {
 
 void TfrmMain::FormKeyUp(int AKey, QChar AKeyChar, Qt::KeyboardModifiers AShift) {
   WriteDebugLog(QStringLiteral("frmMain.FormKeyUp (Key=") + QString::number(AKey) +
-                QStringLiteral(", KeyChar='") + AKeyChar + QStringLiteral("')"));
+                QStringLiteral(", KeyChar='") +
+                (AKeyChar.isNull() ? QString() : QString(AKeyChar)) + QStringLiteral("')"));
   const TKeyCommand command = KeyCommand(AKey, AKeyChar, AShift, ActiveView());
   switch (command.Action) {
   case TKeyAction::None:

@@ -114,10 +114,13 @@ void TfrmMain::TabControlChange() {
       layout()->activate();
       TabControl->repaint();
     }
-    if (view == TMainView::AmountReport)
+    if (view == TMainView::AmountReport) {
       LoadAmountReportData(nullptr);
-    else
+      FormatGridHeader(GridAmountReport);
+    } else {
       LoadCustOrders();
+      FormatGridHeader(GridCustOrders);
+    }
   }
 }
 

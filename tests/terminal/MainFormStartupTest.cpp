@@ -175,22 +175,32 @@ TEST_F(MainFormTest, NoMealPeriodWarns) {
   EXPECT_TRUE(FModals.WasShown(QStringLiteral("UPOZORNENIE")));
 }
 
-// The clock label every second; the minute duties only on the tick whose second is 0.
-TEST_F(MainFormTest, ClockShowsTimeAndRunsMinuteDutiesOnSecondZero) {
+// The clock label every second; the minute duties once a minute, on its first tick, so a
+// late tick that misses second 0 still runs them.
+TEST_F(MainFormTest, ClockShowsTimeAndRunsMinuteDutiesOncePerMinute) {
   SetMeals({{QStringLiteral("RAN"), Monday, 420, 540}, {QStringLiteral("OBED"), Monday, 660, 870}});
   Start();
   FForm->SetActiveMeal(1);
   const int requests = FServer.RequestCount();
 
+  FClock.Set(At(2024, 5, 6, 11, 50, 30));
+  FForm->TimeDisplayTimerTimer();
+  EXPECT_EQ(FForm->lblTime->text(), QStringLiteral("11:50:30"));
+  EXPECT_EQ(ActiveButtonNumber(), 1) << "the start-up's minute has had its duties";
+
+  FClock.Set(At(2024, 5, 6, 11, 52, 0));
+  FForm->TimeDisplayTimerTimer();
+  EXPECT_EQ(ActiveButtonNumber(), 2);
+
+  FForm->SetActiveMeal(1);
   FClock.Set(At(2024, 5, 6, 11, 52, 1));
   FForm->TimeDisplayTimerTimer();
-  EXPECT_EQ(FForm->lblTime->text(), QStringLiteral("11:52:01"));
-  EXPECT_EQ(ActiveButtonNumber(), 1) << "no duties at second 1";
+  EXPECT_EQ(ActiveButtonNumber(), 1) << "once per minute";
 
-  FClock.Set(At(2024, 5, 6, 11, 53, 0));
+  FClock.Set(At(2024, 5, 6, 11, 53, 2));
   FForm->TimeDisplayTimerTimer();
-  EXPECT_EQ(FForm->lblTime->text(), QStringLiteral("11:53:00"));
-  EXPECT_EQ(ActiveButtonNumber(), 2);
+  EXPECT_EQ(FForm->lblTime->text(), QStringLiteral("11:53:02"));
+  EXPECT_EQ(ActiveButtonNumber(), 2) << "a late tick still runs the minute's duties";
   EXPECT_EQ(FServer.RequestCount(), requests) << "no server time outside the fifth minute";
 }
 
@@ -244,6 +254,12 @@ TEST_F(MainFormTest, MidnightRestartsTheServingDay) {
   EXPECT_EQ(FForm->MealButtons()[0]->TextInfo(), QStringLiteral("utorok"));
   EXPECT_EQ(ActiveButtonNumber(), 1);
   // Midnight is also a fifth minute: the server's time was asked for.
+  EXPECT_EQ(Commands().mid(Commands().size() - 2), QStringList({"meals.menu", "info"}));
+
+  // A tick that comes late into the next day still starts it.
+  FClock.Set(At(2024, 5, 8, 0, 0, 2));
+  FForm->TimeDisplayTimerTimer();
+  EXPECT_EQ(FForm->lblDate->text(), QStringLiteral("Streda, 08.05.2024"));
   EXPECT_EQ(Commands().mid(Commands().size() - 2), QStringList({"meals.menu", "info"}));
 }
 
