@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 namespace {

@@ -2,6 +2,7 @@
 // the meal strip, and which period is active by the clock or by hand.
 #include "terminal/MainForm.h"
 
+#include "admin/MsgDlgForm.h"
 #include "core/Clock.h"
 #include "core/ConfigClass.h"
 #include "core/CustomerClass.h"
@@ -16,8 +17,6 @@
 #include "terminal/MealButton.h"
 #include "terminal/ScrollBox.h"
 #include "terminal/WrapButton.h"
-
-#include "admin/MsgDlgForm.h"
 
 #include <algorithm>
 

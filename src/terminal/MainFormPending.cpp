@@ -4,15 +4,6 @@
 // When the real behaviour lands in a file of its own, its functions leave this file.
 #include "terminal/MainForm.h"
 
-void TfrmMain::CardNumberReady(const QString&) {}
-void TfrmMain::ResumeReadCardTimerTimer() {}
-void TfrmMain::CustomerInfoLayoutClick() {}
-void TfrmMain::ConfirmFoodOrderedDelivery() {}
-void TfrmMain::CancelFoodOrderedDelivery() {}
-void TfrmMain::btnFoodOrderedConfirmClick() {}
-void TfrmMain::btnFoodOrderedCancelClick() {}
-void TfrmMain::AddDeliveryLog(const QString&) {}
-
 void TfrmMain::RESTRequestException(const EZorbenuError&, const QString&, bool) {}
 void TfrmMain::RESTRestoreConnection() {}
 void TfrmMain::RESTAsyncTimeout() {}

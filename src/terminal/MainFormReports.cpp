@@ -8,7 +8,6 @@
 #include "core/LogUtils.h"
 #include "core/Texts.h"
 #include "server/RESTSynchroModule.h"
-#include "terminal/CustomerPanel.h"
 #include "terminal/GridPanelLayout.h"
 #include "terminal/LabelStyle.h"
 #include "terminal/LayoutSupport.h"
@@ -30,12 +29,6 @@ constexpr int SideDishRows = 5;
 constexpr double SideDishRowPercent = 20;
 constexpr int SideDishMargin = 5;
 const QChar MainDishCategory(u'A');
-
-// The diner panel at the top of the ordered-food queue, if there is one.
-const TCustomerPanel* TopPanel(const QWidget* AQueue) {
-  const QList<QWidget*> panels = LayoutChildren(AQueue);
-  return panels.isEmpty() ? nullptr : qobject_cast<const TCustomerPanel*>(panels.first());
-}
 
 // A count as the recap shows it: below zero counts as nothing.
 int Portions(int ACount) {
@@ -165,11 +158,10 @@ void TfrmMain::LoadCustOrders() {
   if (Orders)
     Orders->Init();
   ClearCustOrders();
-  const TCustomerPanel* top = TopPanel(FoodOrderedLayout);
-  const QString pid = top ? top->CustomerPid() : QString();
+  const QString pid = FirstOrderCustomerPid();
   if (!pid.isEmpty()) {
     WriteDebugLog(QStringLiteral("frmMain.LoadCustOrders"));
-    lblCustName->setText(top->CustomerName());
+    lblCustName->setText(FirstOrderCustomerName());
     TRESTParams params;
     params.AddPair(QStringLiteral("pid"), pid);
     if (RESTSynchro)

@@ -21,7 +21,6 @@
 #include "terminal/WrapButton.h"
 #include "terminal/ZorbenuApplication.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>

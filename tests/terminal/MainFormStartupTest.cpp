@@ -120,6 +120,35 @@ TEST_F(MainFormTest, RegionsOfTheScreen) {
   EXPECT_EQ(form.TabLayout->width(), 960);
 }
 
+// Which regions each page shows, and where the log text sits.
+TEST_F(MainFormTest, RegionsFollowThePage) {
+  CreateWindow();
+  TfrmMain& form = *FForm;
+  const struct {
+    QWidget* Page;
+    bool MealStrip;
+    bool LogColumn;
+    QWidget* MemoIn;
+  } rows[] = {{form.tabDeliveryFree, true, true, form.LogLayout},
+              {form.tabAmountReport, true, false, form.LogLayout},
+              {form.tabCustOrders, true, false, form.LogLayout},
+              {form.tabLog, false, false, form.tabLog},
+              {form.tabDeliveryOrdered, true, true, form.LogLayout}};
+  for (const auto& row : rows) {
+    form.TabControl->setCurrentWidget(row.Page);
+    const std::string page = row.Page->objectName().toStdString();
+    EXPECT_EQ(!form.CenterTopLayout->isHidden(), row.MealStrip) << page;
+    EXPECT_EQ(!form.LogLayout->isHidden(), row.LogColumn) << page;
+    EXPECT_EQ(form.LogMemo->parentWidget(), row.MemoIn) << page;
+    EXPECT_FALSE(form.LogMemo->isHidden()) << page;
+  }
+  // On the log page the text fills the page below its title.
+  form.TabControl->setCurrentWidget(form.tabLog);
+  form.tabLog->layout()->activate();
+  EXPECT_EQ(form.LogMemo->geometry().top(), form.lblLogText->geometry().bottom() + 1 + 5);
+  EXPECT_EQ(form.LogMemo->geometry().bottom(), form.tabLog->height() - 1 - 5);
+}
+
 // Start-up: the notice while connecting, then info, canteens and the periods of the
 // configured canteen, landing on the ordered-food view.
 TEST_F(MainFormTest, StartupLoadsInfoCanteensAndMeals) {
