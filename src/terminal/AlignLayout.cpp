@@ -2,15 +2,11 @@
 
 #include "terminal/LayoutSupport.h"
 
-#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
 
-TAlignLayout::TAlignLayout(QWidget* AParent) : QLayout(AParent) {
-  setContentsMargins(0, 0, 0, 0);
-  setSpacing(0);
-}
+TAlignLayout::TAlignLayout(QWidget* AParent) : TPlacedLayout(AParent) {}
 
 TAlignLayout::~TAlignLayout() {
   while (QLayoutItem* item = takeAt(0))
@@ -47,8 +43,7 @@ void TAlignLayout::SetAutoSize(QWidget* AWidget, bool AAutoSize) {
 
 void TAlignLayout::addItem(QLayoutItem* AItem) {
   FEntries.push_back({AItem, TAlign::Client, false});
-  if (QWidget* widget = AItem->widget())
-    widget->installEventFilter(this);
+  Watch(AItem);
   invalidate();
 }
 
@@ -67,8 +62,7 @@ QLayoutItem* TAlignLayout::takeAt(int AIndex) {
     return nullptr;
   QLayoutItem* item = FEntries[static_cast<size_t>(AIndex)].Item;
   FEntries.erase(FEntries.begin() + AIndex);
-  if (QWidget* widget = item->widget())
-    widget->removeEventFilter(this);
+  Unwatch(item);
   invalidate();
   return item;
 }
@@ -112,7 +106,7 @@ void TAlignLayout::setGeometry(const QRect& ARect) {
   int top = whole.top();
   int right = whole.left() + whole.width();
   int bottom = whole.top() + whole.height();
-  FPlacing = true;
+  SetPlacing(true);
   auto visible = [](const TEntry& AEntry) { return !AEntry.Item->isEmpty(); };
   auto marginsOf = [](const TEntry& AEntry) {
     const QWidget* widget = AEntry.Item->widget();
@@ -168,31 +162,8 @@ void TAlignLayout::setGeometry(const QRect& ARect) {
                   rest.top() + (rest.height() - kept.height()) / 2, kept.width(), kept.height()));
     }
   }
-  FPlacing = false;
+  SetPlacing(false);
 }
 
-QSize TAlignLayout::sizeHint() const {
-  return minimumSize();
-}
 
-QSize TAlignLayout::minimumSize() const {
-  // The screen is designed in fixed sizes; the layout never asks its container to grow.
-  return {0, 0};
-}
 
-bool TAlignLayout::eventFilter(QObject* AWatched, QEvent* AEvent) {
-  // A child resized, shown or hidden by code moves its neighbours, as on the designed screen.
-  switch (AEvent->type()) {
-  case QEvent::Resize:
-    if (!FPlacing)
-      invalidate();
-    break;
-  case QEvent::ShowToParent:
-  case QEvent::HideToParent:
-    invalidate();
-    break;
-  default:
-    break;
-  }
-  return QLayout::eventFilter(AWatched, AEvent);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "terminal/PlacedLayout.h"
+
 #include <QMargins>
 
 #include <vector>
@@ -15,7 +16,7 @@ enum class TAlign { None, Top, Bottom, Left, Right, Client, Contents, Center };
 // what is left of its container, with its own outer margins. Top and bottom children are
 // placed first (in the order added, from the edge inwards), then left and right, then the
 // fill children share the rest. Hidden children take no space.
-class TAlignLayout : public QLayout {
+class TAlignLayout : public TPlacedLayout {
   Q_OBJECT
 public:
   explicit TAlignLayout(QWidget* AParent = nullptr);
@@ -34,11 +35,6 @@ public:
   QLayoutItem* itemAt(int AIndex) const override;
   QLayoutItem* takeAt(int AIndex) override;
   void setGeometry(const QRect& ARect) override;
-  QSize sizeHint() const override;
-  QSize minimumSize() const override;
-
-protected:
-  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   struct TEntry {
@@ -52,5 +48,4 @@ private:
   void Place(const TEntry& AEntry, const QRect& ARect);
 
   std::vector<TEntry> FEntries;
-  bool FPlacing = false;
 };

@@ -1,12 +1,8 @@
 #include "terminal/ListLayout.h"
 
-#include <QEvent>
 #include <QWidget>
 
-TListLayout::TListLayout(QWidget* AParent) : QLayout(AParent) {
-  setContentsMargins(0, 0, 0, 0);
-  setSpacing(0);
-}
+TListLayout::TListLayout(QWidget* AParent) : TPlacedLayout(AParent) {}
 
 TListLayout::~TListLayout() {
   while (QLayoutItem* item = takeAt(0))
@@ -15,8 +11,7 @@ TListLayout::~TListLayout() {
 
 void TListLayout::addItem(QLayoutItem* AItem) {
   FItems.push_back(AItem);
-  if (QWidget* widget = AItem->widget())
-    widget->installEventFilter(this);
+  Watch(AItem);
   invalidate();
 }
 
@@ -35,40 +30,17 @@ QLayoutItem* TListLayout::takeAt(int AIndex) {
     return nullptr;
   QLayoutItem* item = FItems[static_cast<size_t>(AIndex)];
   FItems.erase(FItems.begin() + AIndex);
-  if (QWidget* widget = item->widget())
-    widget->removeEventFilter(this);
+  Unwatch(item);
   invalidate();
   return item;
 }
 
 void TListLayout::setGeometry(const QRect& ARect) {
   QLayout::setGeometry(ARect);
-  FPlacing = true;
+  SetPlacing(true);
   Arrange(ARect.marginsRemoved(contentsMargins()));
-  FPlacing = false;
+  SetPlacing(false);
 }
 
-QSize TListLayout::sizeHint() const {
-  return minimumSize();
-}
 
-QSize TListLayout::minimumSize() const {
-  // Containers are sized by the screen's code, never by their children.
-  return {0, 0};
-}
 
-bool TListLayout::eventFilter(QObject* AWatched, QEvent* AEvent) {
-  switch (AEvent->type()) {
-  case QEvent::Resize:
-    if (!FPlacing)
-      invalidate();
-    break;
-  case QEvent::ShowToParent:
-  case QEvent::HideToParent:
-    invalidate();
-    break;
-  default:
-    break;
-  }
-  return QLayout::eventFilter(AWatched, AEvent);
-}

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLayout>
+#include "terminal/PlacedLayout.h"
 
 #include <vector>
 
 // The common part of the flow and grid containers: an ordered list of children that is
 // placed again whenever a child is resized, shown or hidden by code.
-class TListLayout : public QLayout {
+class TListLayout : public TPlacedLayout {
   Q_OBJECT
 public:
   explicit TListLayout(QWidget* AParent = nullptr);
@@ -17,16 +17,12 @@ public:
   QLayoutItem* itemAt(int AIndex) const override;
   QLayoutItem* takeAt(int AIndex) override;
   void setGeometry(const QRect& ARect) override;
-  QSize sizeHint() const override;
-  QSize minimumSize() const override;
 
 protected:
   // Places every item inside ARect; the base has already taken the layout's own margins off.
   virtual void Arrange(const QRect& ARect) = 0;
   const std::vector<QLayoutItem*>& Items() const { return FItems; }
-  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
   std::vector<QLayoutItem*> FItems;
-  bool FPlacing = false;
 };
