@@ -1,0 +1,485 @@
+#include "MainFormFixture.h"
+
+#include "admin/MsgDlgForm.h"
+#include "core/CustomerClass.h"
+#include "core/Globals.h"
+#include "core/LogUtils.h"
+#include "reader/CardReadForm.h"
+#include "terminal/CustomerPanel.h"
+#include "terminal/WrapButton.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <map>
+
+namespace {
+struct TDiner {
+  QString Pid;
+  QString Card;
+  QString Name;
+  QString PublicMsg;
+};
+
+struct TTestOrder {
+  QString Id;
+  QString Pid;
+  QString Name;
+  QString Meal;
+  QDate Date;
+  QStringList Foods;
+  QString Canteen = QStringLiteral("J2");
+  bool Storno = false;
+  bool Exchange = false;
+  bool Delivered = false;
+};
+
+const QDate Tuesday(2024, 5, 7);
+const TDiner Novak{"P1", "1000000001", "Novák Ján", ""};
+const TDiner Horvath{"P2", "1000000002", "Horváth Eva", "Dlh 5 €"};
+const TDiner Kovac{"P3", "1000000003", "Kováč Peter", ""};
+
+QString Field(const char* AName, const QString& AValue) {
+  return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(AName), AValue.toHtmlEscaped());
+}
+
+QString Flag(bool AValue) {
+  return AValue ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QByteArray Document(const QString& ABody) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + ABody).toUtf8();
+}
+
+QByteArray CustomerDocument(const TDiner* ADiner) {
+  if (!ADiner)
+    return Document(QStringLiteral("<customer><pid>UNATTACHED</pid></customer>"));
+  return Document(QStringLiteral("<customer>") + Field("pid", ADiner->Pid) +
+                  Field("name", ADiner->Name) + Field("canteen", QStringLiteral("J2")) +
+                  Field("publicMsg", ADiner->PublicMsg) + QStringLiteral("</customer>"));
+}
+
+QByteArray OrdersDocument(const QList<TTestOrder>& AOrders) {
+  QString body = QStringLiteral("<orders>");
+  for (const TTestOrder& o : AOrders) {
+    body += QStringLiteral("<order>") + Field("id", o.Id) +
+            Field("date", o.Date.toString(Qt::ISODate)) + Field("pid", o.Pid) +
+            Field("name", o.Name) + Field("canteenCode", o.Canteen) + Field("mealCode", o.Meal) +
+            Field("storno", Flag(o.Storno)) + Field("exchange", Flag(o.Exchange)) +
+            Field("delivered", Flag(o.Delivered));
+    for (int i = 0; i < o.Foods.size(); ++i)
+      body += QStringLiteral("<row>") + Field("pxCode", QString(QChar(u'A' + i))) +
+              Field("number", QString::number(i + 1)) + Field("name", o.Foods[i]) +
+              QStringLiteral("</row>");
+    body += QStringLiteral("</order>");
+  }
+  return Document(body + QStringLiteral("</orders>"));
+}
+
+// What Novák gets from "orders.actual": his own orders of every kind that must be left out,
+// and one placed by him for Horváth.
+QList<TTestOrder> NovakOrders() {
+  const QString novak = Novak.Pid, name = Novak.Name;
+  const QDate monday(2024, 5, 6);
+  QList<TTestOrder> orders = {
+      {"O1", novak, name, "OBED", monday, {"Rezeň", "Polievka"}},
+      {"O2", novak, name, "RAN", monday, {"Omeleta"}},
+      {"O3", novak, name, "VEC", monday, {"Šalát"}},
+      {"O4", novak, name, "OBED", Tuesday, {"Guláš"}},
+      {"O5", novak, name, "OBED", monday, {"Rizoto"}, "J1"},
+      {"O6", novak, name, "OBED", monday, {"Pizza"}},
+      {"O7", novak, name, "OBED", monday, {"Halušky"}},
+      {"O8", novak, name, "OBED", monday, {"Knedľa"}},
+      {"O9", Horvath.Pid, Horvath.Name, "OBED", monday, {"Ryba"}},
+  };
+  orders[5].Storno = true;
+  orders[6].Exchange = true;
+  orders[7].Delivered = true;
+  return orders;
+}
+
+QString ReadFile(const QString& AFileName) {
+  QFile file(AFileName);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Hands a card to the reading routines character by character, as the reader thread does.
+void PresentCardToReader(const QString& ACard) {
+  for (const QChar c : ACard + QStringLiteral("\r\n"))
+    TDataAvailable::ComPortDataAvailable(QString(c));
+}
+} // namespace
+
+// The window serving Monday's lunch (breakfast has begun, dinner comes later) at 11:50; after
+// the start-up the loopback server answers for three diners, Novák's orders and deliveries.
+class DeliveryTest : public MainFormTest {
+protected:
+  DeliveryTest() { InstallMsgDlgMessageHook(); }
+
+  void StartServing(const QList<TServedMeal>& AMeals = {{"RAN", Monday, 420, 540},
+                                                        {"OBED", Monday, 660, 870},
+                                                        {"VEC", Monday, 1020, 1140},
+                                                        {"OBED", Tuesday, 660, 870}}) {
+    SetMeals(AMeals);
+    Start();
+    FServer.SetHandler([this](const TLoopbackRequest& ARequest) {
+      const std::lock_guard lock(FReplyLock);
+      const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
+      const QUrlQuery query(ARequest.Query());
+      TLoopbackReply reply;
+      if (command == QLatin1String("customer")) {
+        const QString card = query.queryItemValue(QStringLiteral("card"), QUrl::FullyDecoded);
+        const QString pid = query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded);
+        const TDiner* found = nullptr;
+        for (const TDiner* diner : {&Novak, &Horvath, &Kovac})
+          if ((!card.isEmpty() && diner->Card == card) || (!pid.isEmpty() && diner->Pid == pid))
+            found = diner;
+        reply.Body = CustomerDocument(found);
+      } else if (command == QLatin1String("orders.actual")) {
+        const QString pid = query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded);
+        reply.Body = OrdersDocument(FOrders[pid]);
+      } else if (command == QLatin1String("order.deliver") && FDeliverStatus != 200) {
+        reply.Status = FDeliverStatus;
+        reply.ContentType = "text/plain; charset=utf-8";
+        reply.Body = FDeliverText.toUtf8();
+      } else {
+        reply.Body = Document(QStringLiteral("<success/>"));
+      }
+      return reply;
+    });
+    FOrders[Novak.Pid] = NovakOrders();
+  }
+
+  void PresentCard(const TDiner& ADiner) { FForm->CardNumberReady(ADiner.Card); }
+
+  void SetClock(int AHour, int AMinute) {
+    FClock.Set(At(2024, 5, 6, AHour, AMinute));
+    FForm->ActivateActualMeal();
+  }
+
+  QStringList QueuedIds() const {
+    QStringList ids;
+    for (const TCustomerPanel* panel : FForm->DeliveryPanels())
+      ids.append(panel->OrderId());
+    return ids;
+  }
+
+  void EmptyQueue() {
+    while (!FForm->DeliveryPanels().isEmpty())
+      FForm->CancelFoodOrderedDelivery();
+  }
+
+  void PressKey(char AKey) { QTest::keyClick(FForm.get(), AKey); }
+
+  int RequestsOf(const QString& ACommand) const { return Commands().count(ACommand); }
+
+  QStringList CaptionsShown() const {
+    QStringList captions;
+    for (const TShownModal& modal : FModals.Shown())
+      captions.append(modal.Caption);
+    return captions;
+  }
+
+  std::mutex FReplyLock;
+  std::map<QString, QList<TTestOrder>> FOrders;
+  int FDeliverStatus = 200;
+  QString FDeliverText;
+};
+
+// One card brings the holder's orders that may be served now, in the server's order, and the
+// one he placed for Horváth with her name and message; each owner is looked up by his id.
+TEST_F(DeliveryTest, CardQueuesServableOrdersOnce) {
+  StartServing();
+  ASSERT_EQ(FForm->ActiveMealIndex(), 1);
+  const int before = FServer.RequestCount();
+  FForm->CardNumberReady(QStringLiteral(";") + Novak.Card);
+
+  EXPECT_EQ(Commands().mid(before),
+            QStringList({"customer", "orders.actual", "customer", "customer", "customer"}));
+  EXPECT_EQ(LastParam("orders.actual", "pid"), "P1");
+  EXPECT_EQ(LastParam("customer", "pid"), "P2");
+  ASSERT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+
+  const QList<TCustomerPanel*> panels = FForm->DeliveryPanels();
+  const TCustomerPanel& lunch = *panels[0];
+  EXPECT_EQ(lunch.CustomerName(), "Novák Ján");
+  EXPECT_EQ(lunch.CustomerPid(), "P1");
+  EXPECT_EQ(lunch.MealCode(), "OBED");
+  EXPECT_EQ(lunch.FoodNumber(), 1);
+  EXPECT_EQ(lunch.FoodName(), "Rezeň\r\nPolievka");
+  EXPECT_EQ(lunch.CustomerPublicMsg(), "");
+  EXPECT_EQ(panels[1]->MealCode(), "RAN");
+  EXPECT_EQ(panels[2]->CustomerName(), "Horváth Eva");
+  EXPECT_EQ(panels[2]->CustomerPid(), "P2");
+  EXPECT_EQ(panels[2]->CustomerPublicMsg(), "*Dlh 5 €*");
+  EXPECT_EQ(panels[0]->BarColor().rgba(), TCustomerPanel::HeadBarColor);
+  EXPECT_EQ(panels[1]->BarColor().rgba(), TCustomerPanel::DefaultBarColor);
+  EXPECT_EQ(panels[2]->BarColor().rgba(), TCustomerPanel::DefaultBarColor);
+
+  // The card holder stays the identified diner, not the last owner looked up.
+  EXPECT_EQ(Customer->Pid(), "P1");
+  EXPECT_EQ(Customer->Card(), Novak.Card);
+  EXPECT_EQ(FForm->btnFoodOrderedConfirm->Text(), "Potvrdiť");
+  EXPECT_TRUE(FForm->btnFoodOrderedConfirm->isEnabled());
+  EXPECT_TRUE(FForm->btnFoodOrderedCancel->isEnabled());
+  EXPECT_TRUE(FForm->btnCustOrders->isEnabled());
+  // The queue's container grows with its panels so that the scroll box reaches all of them.
+  int height = 10;
+  for (const TCustomerPanel* panel : panels)
+    height += panel->height() + 5;
+  EXPECT_EQ(FForm->FoodOrderedLayout->height(), height);
+  EXPECT_EQ(panels[2]->width(), FForm->FoodOrderedLayout->width());
+
+  PresentCard(Novak);
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+}
+
+// Before the active period begins only its own orders are served; once it has begun, those of
+// every period of the day that has begun too, never those of a later one.
+TEST_F(DeliveryTest, ServedPeriodsFollowTheClock) {
+  StartServing();
+  const struct {
+    int Hour, Minute;
+    QStringList Ids;
+  } cases[] = {
+      {10, 50, {"O1", "O9"}},
+      {11, 50, {"O1", "O2", "O9"}},
+      {17, 30, {"O1", "O2", "O3", "O9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1:%2").arg(c.Hour).arg(c.Minute).toStdString());
+    EmptyQueue();
+    SetClock(c.Hour, c.Minute);
+    PresentCard(Novak);
+    EXPECT_EQ(QueuedIds(), c.Ids);
+  }
+}
+
+// A diner with nothing to serve gets a panel saying so, once: again only when someone else's
+// panel has come to the top.
+TEST_F(DeliveryTest, NoOrderPanel) {
+  StartServing();
+  PresentCard(Kovac);
+  ASSERT_EQ(FForm->DeliveryPanels().size(), 1);
+  const TCustomerPanel& panel = *FForm->DeliveryPanels().first();
+  EXPECT_EQ(panel.OrderId(), "");
+  EXPECT_EQ(panel.CustomerPid(), "P3");
+  EXPECT_EQ(panel.CustomerCard(), Kovac.Card);
+  EXPECT_EQ(panel.CustomerName(), "Kováč Peter");
+  EXPECT_EQ(panel.MealCode(), "OBED");
+  EXPECT_EQ(panel.FoodName(), "Neexistujúca objednávka");
+  EXPECT_EQ(panel.FoodNumber(), 0);
+  EXPECT_EQ(FForm->btnFoodOrderedConfirm->Text(), "Voľné\r\njedlá");
+  EXPECT_TRUE(FForm->btnFoodOrderedConfirm->isEnabled());
+
+  PresentCard(Kovac);
+  EXPECT_EQ(FForm->DeliveryPanels().size(), 1);
+
+  PresentCard(Novak);
+  FForm->CancelFoodOrderedDelivery();
+  ASSERT_EQ(FForm->FirstOrderCustomerPid(), "P1");
+  PresentCard(Kovac);
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9", ""}));
+  EXPECT_EQ(FForm->DeliveryPanels().last()->CustomerPid(), "P3");
+}
+
+// "+" hands out the top order: the server is told, the next panel comes to the top, and the
+// delivery goes to the log view and the log file.
+TEST_F(DeliveryTest, PlusDeliversTheTopOrder) {
+  FConfig.SetDebugLog(true);
+  OpenLogFile(FDir.filePath(QStringLiteral("terminal")));
+  StartServing();
+  PresentCard(Novak);
+
+  PressKey('+');
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
+  EXPECT_EQ(LastParam("order.deliver", "id"), "O1");
+  ASSERT_EQ(QueuedIds(), QStringList({"O2", "O9"}));
+  EXPECT_EQ(FForm->DeliveryPanels().first()->BarColor().rgba(), TCustomerPanel::HeadBarColor);
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - VYDANÉ\n1. Rezeň\nPolievka\n");
+  EXPECT_TRUE(ReadFile(LogFileName()).contains("OBED Novák Ján - VYDANÉ 1. Rezeň Polievka"));
+
+  FForm->btnFoodOrderedConfirm->click();
+  FForm->btnFoodOrderedConfirm->click();
+  EXPECT_EQ(LastParam("order.deliver", "id"), "O9");
+  EXPECT_TRUE(QueuedIds().isEmpty());
+  EXPECT_TRUE(
+      FForm->LogMemo->toPlainText().endsWith("11:50:00  OBED Horváth Eva - VYDANÉ\n1. Ryba\n"));
+  EXPECT_FALSE(FForm->btnFoodOrderedConfirm->isEnabled());
+  EXPECT_FALSE(FForm->btnFoodOrderedCancel->isEnabled());
+  EXPECT_FALSE(FForm->btnCustOrders->isEnabled());
+  EXPECT_EQ(FForm->FoodOrderedLayout->height(), 10);
+  EXPECT_EQ(FForm->FirstOrderId(), "");
+}
+
+// Cancelling drops the top panel with a "ZRUŠENÉ" entry and tells the server nothing.
+TEST_F(DeliveryTest, CancelTellsTheServerNothing) {
+  StartServing();
+  PresentCard(Novak);
+  PressKey('-');
+  FForm->btnFoodOrderedCancel->click();
+  EXPECT_EQ(QueuedIds(), QStringList({"O9"}));
+  EXPECT_EQ(RequestsOf("order.deliver"), 0);
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - ZRUŠENÉ\n1. Rezeň\nPolievka\n"
+            "06.05.2024  11:50:00  RAN Novák Ján - ZRUŠENÉ\n1. Omeleta\n");
+}
+
+// A refused delivery leaves the panel on top for another try. The status text is shown as an
+// error; a status 500 shows only the server's own text, which the request frame has shown.
+TEST_F(DeliveryTest, RefusedDeliveryKeepsThePanel) {
+  StartServing();
+  PresentCard(Novak);
+  const struct {
+    int Status;
+    QString Body, Shown, Caption;
+  } cases[] = {
+      {403, "", "Forbidden", "CHYBA"},
+      {500, "Objednávka už bola vydaná.", "Objednávka už bola vydaná.", "UPOZORNENIE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Status);
+    {
+      const std::lock_guard lock(FReplyLock);
+      FDeliverStatus = c.Status;
+      FDeliverText = c.Body;
+    }
+    FModals.ClearShown();
+    PressKey('+');
+    EXPECT_EQ(LastParam("order.deliver", "id"), "O1");
+    EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+    EXPECT_EQ(FForm->DeliveryPanels().first()->BarColor().rgba(), TCustomerPanel::HeadBarColor);
+    EXPECT_TRUE(FForm->btnFoodOrderedConfirm->isEnabled());
+    EXPECT_TRUE(FModals.WasShown(c.Shown));
+    EXPECT_EQ(CaptionsShown(), QStringList({c.Caption}));
+    EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+  }
+}
+
+// A card the server does not know: its number in a warning, nothing queued, no orders asked.
+TEST_F(DeliveryTest, UnknownCard) {
+  StartServing();
+  FForm->CardNumberReady(QStringLiteral(";1000000099"));
+  EXPECT_TRUE(FModals.WasShown("Neznáma karta (1000000099)."));
+  EXPECT_EQ(CaptionsShown(), QStringList({"UPOZORNENIE"}));
+  EXPECT_EQ(LastParam("customer", "card"), "1000000099");
+  EXPECT_EQ(RequestsOf("orders.actual"), 0);
+  EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+}
+
+// A panel without an order id cannot be confirmed; "+" cancels it, and "+" on a no-order panel
+// cancels it too: only the confirm button turns a no-order panel into a free-food sale.
+TEST_F(DeliveryTest, PanelsWithoutOrder) {
+  StartServing();
+  FForm->AddDelivery(QString(), "P1", Novak.Card, "Novák Ján", QString(), "OBED", 2, "Guláš");
+  EXPECT_EQ(FForm->btnFoodOrderedConfirm->Text(), "Potvrdiť");
+  EXPECT_FALSE(FForm->btnFoodOrderedConfirm->isEnabled());
+  EXPECT_TRUE(FForm->btnFoodOrderedCancel->isEnabled());
+  PressKey('+');
+  EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - ZRUŠENÉ\n2. Guláš\n");
+
+  PresentCard(Kovac);
+  PressKey('+');
+  EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+  EXPECT_TRUE(FForm->LogMemo->toPlainText().endsWith(
+      "OBED Kováč Peter - ZRUŠENÉ\n0. Neexistujúca objednávka\n"));
+  EXPECT_EQ(FForm->ActiveView(), TMainView::FoodOrdered);
+  EXPECT_EQ(RequestsOf("order.deliver"), 0);
+
+  PresentCard(Kovac);
+  Customer->Clear();
+  const int before = FServer.RequestCount();
+  FForm->btnFoodOrderedConfirm->click();
+  EXPECT_EQ(FForm->ActiveView(), TMainView::FoodFree);
+  EXPECT_TRUE(FForm->btnFoodFree->isChecked());
+  EXPECT_FALSE(FForm->btnFoodOrdered->isChecked());
+  EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+  // The diner is identified again from the panel's card and shown for the sale.
+  EXPECT_EQ(Commands().mid(before).first(), "customer");
+  EXPECT_EQ(LastParam("customer", "card"), Kovac.Card);
+  EXPECT_EQ(Customer->Pid(), "P3");
+  EXPECT_EQ(FForm->lblCustomerPid->text(), "P3");
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Kováč Peter");
+}
+
+// A card shown while a report is open still queues behind it; in the free-food view it shows
+// the diner instead, and a tap on the diner area signs him out again.
+TEST_F(DeliveryTest, CardInOtherViews) {
+  StartServing();
+  FForm->btnAmountReportClick();
+  PresentCard(Novak);
+  EXPECT_EQ(FForm->ActiveView(), TMainView::AmountReport);
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+
+  FForm->btnFoodFreeClick();
+  const int ordersAsked = RequestsOf("orders.actual");
+  PresentCard(Horvath);
+  EXPECT_EQ(RequestsOf("orders.actual"), ordersAsked);
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  EXPECT_EQ(FForm->lblCustomerPid->text(), "P2");
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Horváth Eva");
+  EXPECT_FALSE(FForm->PriceLayout->isHidden());
+
+  // An unknown card leaves the diner shown for the sale.
+  FForm->CardNumberReady(QStringLiteral("1000000099"));
+  EXPECT_EQ(Customer->Pid(), "P2");
+  EXPECT_EQ(FForm->lblCustomerPid->text(), "P2");
+
+  FForm->CustomerInfoLayoutClick();
+  EXPECT_EQ(Customer->Pid(), "");
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Priložte kartu...");
+  EXPECT_TRUE(FForm->PriceLayout->isHidden());
+}
+
+// The start-up hands the reader's cards to the window. With no period being served a card
+// gets a warning, and cards are dropped until 300 ms after it; closing the window stops the
+// reader.
+TEST_F(DeliveryTest, ReaderPausesWhileNoPeriodIsServed) {
+  StartServing({});
+  ASSERT_EQ(FForm->ActiveMealIndex(), -1);
+  FModals.ClearShown();
+  PresentCardToReader(Novak.Card);
+  EXPECT_EQ(LastParam("customer", "card"), Novak.Card);
+  EXPECT_TRUE(FModals.WasShown("Nie je dostupný žiaden výdaj.\n\nP1 - Novák Ján"));
+  EXPECT_EQ(RequestsOf("orders.actual"), 0);
+  EXPECT_TRUE(FForm->ResumeReadCardTimer->isActive());
+  EXPECT_EQ(FForm->ResumeReadCardTimer->interval(), 300);
+
+  const int customerRequests = RequestsOf("customer");
+  PresentCardToReader(Horvath.Card);
+  EXPECT_EQ(RequestsOf("customer"), customerRequests);
+
+  // Half a card before the pause ends must not be put in front of the next one.
+  TDataAvailable::ComPortDataAvailable(QStringLiteral("9"));
+  FForm->ResumeReadCardTimerTimer();
+  EXPECT_FALSE(FForm->ResumeReadCardTimer->isActive());
+  PresentCardToReader(Horvath.Card);
+  EXPECT_EQ(RequestsOf("customer"), customerRequests + 1);
+  EXPECT_EQ(LastParam("customer", "card"), Horvath.Card);
+
+  ASSERT_NE(ReadCardPort(), nullptr);
+  FForm->close();
+  EXPECT_EQ(ReadCardPort(), nullptr);
+}
+
+// While the connection is marked lost, cards are not looked up.
+TEST_F(DeliveryTest, CardIgnoredWhileTheConnectionIsLost) {
+  StartServing();
+  FConfig.SetServerPort(QString::number(UnusedLoopbackPort()));
+  FSynchro.SetBaseURL();
+  FForm->LoadInfo();
+  ASSERT_TRUE(FSynchro.IsConnectError());
+  FConfig.SetServerPort(QString::number(FServer.Port()));
+  FSynchro.SetBaseURL();
+  const int before = FServer.RequestCount();
+  PresentCard(Novak);
+  EXPECT_EQ(FServer.RequestCount(), before);
+  EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+}
