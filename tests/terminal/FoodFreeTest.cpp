@@ -1,0 +1,500 @@
+#include "MainFormFixture.h"
+
+#include "admin/MsgDlgForm.h"
+#include "core/MessageHook.h"
+
+#include "core/CustomerClass.h"
+#include "core/FoodClasses.h"
+#include "core/Globals.h"
+#include "terminal/CustomerPanel.h"
+#include "terminal/FlowLayout.h"
+#include "terminal/FoodFreeButton.h"
+#include "terminal/FoodFreeCateg.h"
+#include "terminal/LayoutSupport.h"
+#include "terminal/WrapButton.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QUrlQuery>
+
+namespace {
+struct TFreeDish {
+  QString Category;
+  int Number;
+  QString Name;
+  int FreeRemain;
+};
+
+// A dish of a diner's menu with his full price (no limits, so the full price is his).
+struct TMenuDish {
+  QString Category;
+  int Number;
+  QString Price;
+};
+
+QString Field(const char* AName, const QString& AValue) {
+  return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(AName), AValue);
+}
+
+QByteArray Document(const QString& ABody) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + ABody).toUtf8();
+}
+
+QByteArray RemainsDocument(const QList<TFreeDish>& ADishes) {
+  QString body = QStringLiteral("<remains>");
+  for (const TFreeDish& d : ADishes)
+    body += QStringLiteral("<remain>") + Field("pxCode", d.Category) +
+            Field("number", QString::number(d.Number)) + Field("name", d.Name) +
+            Field("orderCount", QStringLiteral("0")) + Field("orderRemain", QStringLiteral("0")) +
+            Field("freeCount", QString::number(d.FreeRemain)) +
+            Field("freeRemain", QString::number(d.FreeRemain)) + QStringLiteral("</remain>");
+  return Document(body + QStringLiteral("</remains>"));
+}
+
+QByteArray MenuDocument(const QList<TMenuDish>& ADishes) {
+  QString body = QStringLiteral("<menu>");
+  for (const TMenuDish& d : ADishes)
+    body += QStringLiteral("<row>") + Field("pxCode", d.Category) +
+            Field("number", QString::number(d.Number)) +
+            Field("code", d.Category + QString::number(d.Number)) +
+            Field("name", QStringLiteral("Jedlo")) + Field("priceFull", d.Price) +
+            Field("remains", QStringLiteral("5")) + QStringLiteral("</row>");
+  return Document(body + QStringLiteral("</menu>"));
+}
+
+// The query's parameters in the order they were sent, without the frame's "_ver" and "_time".
+QList<QPair<QString, QString>> Params(const TLoopbackRequest& ARequest) {
+  QList<QPair<QString, QString>> params;
+  for (const auto& item : QUrlQuery(ARequest.Query()).queryItems(QUrl::FullyDecoded))
+    if (!item.first.startsWith(QLatin1Char('_')))
+      params.append(item);
+  return params;
+}
+
+const QList<TFreeDish> LunchDishes = {{"A", 1, "Rezeň", 3},
+                                      {"A", 2, "Rizoto", 2},
+                                      {"B", 1, "Fazuľová", 4},
+                                      {"B", 2, "Hovädzí vývar", 1}};
+} // namespace
+
+// The window serving lunch (OBED, active at 11:50) and a supper (VECERA, 17:00) today; the
+// server then knows two diners by card, answers "remains", "menu" and "order.new" from what
+// the test sets, and has no orders for anybody.
+class FoodFreeTest : public MainFormTest {
+protected:
+  void StartServing() {
+    SetMeals({{QStringLiteral("OBED"), Monday, 660, 840, true},
+              {QStringLiteral("VECERA"), Monday, 1020, 1140}});
+    Start();
+    FServer.SetHandler([this](const TLoopbackRequest& ARequest) { return Reply(ARequest); });
+    // A status 500 reaches the user through the request frame's message.
+    InstallMsgDlgMessageHook();
+  }
+  ~FoodFreeTest() override { SetMessageHook({}); }
+
+  TLoopbackReply Reply(const TLoopbackRequest& ARequest) {
+    const std::lock_guard lock(FReplyLock);
+    const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
+    const QUrlQuery query(ARequest.Query());
+    TLoopbackReply reply;
+    if (command == QLatin1String("remains")) {
+      reply.Body = RemainsDocument(FRemains.value(query.queryItemValue(QStringLiteral("meal"))));
+    } else if (command == QLatin1String("menu")) {
+      reply.Body = MenuDocument(FMenus.value(query.queryItemValue(QStringLiteral("pid"))));
+    } else if (command == QLatin1String("customer")) {
+      const QString card = query.queryItemValue(QStringLiteral("card"));
+      const QString pid = query.hasQueryItem(QStringLiteral("pid"))
+                              ? query.queryItemValue(QStringLiteral("pid"))
+                              : FCards.value(card, QStringLiteral("UNATTACHED"));
+      reply.Body = Document(QStringLiteral("<customer>") + Field("pid", pid) +
+                            Field("name", FNames.value(pid)) + QStringLiteral("</customer>"));
+    } else if (command == QLatin1String("orders.actual")) {
+      reply.Body = Document(QStringLiteral("<orders/>"));
+    } else if (command == QLatin1String("order.new")) {
+      reply.Status = FOrderNewStatus;
+      reply.Body = FOrderNewStatus == 200 ? Document(QStringLiteral("<success/>"))
+                                          : QByteArray("Objednávka zamietnutá");
+    } else {
+      reply.Body = Document(QStringLiteral("<success/>"));
+    }
+    return reply;
+  }
+
+  void SetRemains(const QString& AMeal, const QList<TFreeDish>& ADishes) {
+    const std::lock_guard lock(FReplyLock);
+    FRemains[AMeal] = ADishes;
+  }
+  void SetMenu(const QString& APid, const QList<TMenuDish>& ADishes) {
+    const std::lock_guard lock(FReplyLock);
+    FMenus[APid] = ADishes;
+  }
+  void SetOrderNewStatus(int AStatus) {
+    const std::lock_guard lock(FReplyLock);
+    FOrderNewStatus = AStatus;
+  }
+
+  // Makes the dish area AWidth wide by resizing the window; the area takes only part of a
+  // change of the window's width, so the window is walked there one step at a time.
+  void SetFoodFreeWidth(int AWidth) {
+    for (int step = 0; step < 400 && FForm->FoodFreeLayout->width() != AWidth; ++step) {
+      const int direction = FForm->FoodFreeLayout->width() < AWidth ? 1 : -1;
+      const int gap = std::abs(AWidth - FForm->FoodFreeLayout->width());
+      FForm->resize(FForm->width() + direction * std::max(1, gap / 2), FForm->height());
+      FForm->layout()->activate();
+    }
+  }
+
+  // The dish button of that category and number; fails the test when there is none.
+  TFoodFreeButton* Dish(const QString& ACategory, int ANumber) const {
+    for (TFoodFreeButton* button : FForm->FoodFreeButtons())
+      if (button->FoodCategory() == ACategory[0] && button->FoodNumber() == ANumber)
+        return button;
+    ADD_FAILURE() << "no button " << ACategory.toStdString() << ANumber;
+    return nullptr;
+  }
+  void Tap(const QString& ACategory, int ANumber) const {
+    if (TFoodFreeButton* button = Dish(ACategory, ANumber))
+      button->click();
+  }
+  QStringList SelectedDishes() const {
+    QStringList dishes;
+    for (const TFoodFreeButton* button : FForm->FoodFreeButtons())
+      if (button->Selected())
+        dishes.append(QString(button->FoodCategory()) + QString::number(button->FoodNumber()));
+    return dishes;
+  }
+  QList<TFoodFreeCateg*> Tiles() const {
+    QList<TFoodFreeCateg*> tiles;
+    for (QWidget* child : LayoutChildren(FForm->FoodFreeCategsLayout))
+      if (auto* tile = qobject_cast<TFoodFreeCateg*>(child))
+        tiles.append(tile);
+    return tiles;
+  }
+  QString ActiveTile() const {
+    QString codes;
+    for (const TFoodFreeCateg* tile : Tiles())
+      if (tile->Active())
+        codes += tile->CategCode();
+    return codes;
+  }
+  // Total shown, confirm and cancel enabled.
+  void ExpectTotal(const QString& ATotal, bool AButtonsEnabled) const {
+    EXPECT_EQ(FForm->lblPrice->text(), ATotal);
+    EXPECT_EQ(FForm->btnFoodFreeConfirm->isEnabled(), AButtonsEnabled);
+    EXPECT_EQ(FForm->btnFoodFreeCancel->isEnabled(), AButtonsEnabled);
+  }
+  TLoopbackRequest LastRequestOf(const QString& ACommand) const {
+    const QList<TLoopbackRequest> requests = FServer.Requests();
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+      if (it->Path.endsWith(QLatin1Char('/') + ACommand))
+        return *it;
+    ADD_FAILURE() << "no request " << ACommand.toStdString();
+    return {};
+  }
+  int RequestsOf(const QString& ACommand) const { return Commands().count(ACommand); }
+
+  // Free food view with lunch dishes and the diner of card 1000000001 identified.
+  void ServeDinerOne() {
+    SetRemains(QStringLiteral("OBED"), LunchDishes);
+    SetMenu(QStringLiteral("P1"), {{"A", 1, "3.50"}, {"A", 2, "4.20"}, {"B", 1, "0.80"}});
+    StartServing();
+    FForm->btnFoodFreeClick();
+    FForm->CardNumberReady(QStringLiteral("1000000001"));
+    ASSERT_EQ(Customer->Pid(), QStringLiteral("P1"));
+  }
+
+  std::mutex FReplyLock;
+  QMap<QString, QList<TFreeDish>> FRemains;
+  QMap<QString, QList<TMenuDish>> FMenus;
+  QMap<QString, QString> FCards = {{QStringLiteral("1000000001"), QStringLiteral("P1")},
+                                   {QStringLiteral("1000000002"), QStringLiteral("P2")}};
+  QMap<QString, QString> FNames = {{QStringLiteral("P1"), QStringLiteral("Novák Ján")},
+                                   {QStringLiteral("P2"), QStringLiteral("Kováčová Eva")}};
+  int FOrderNewStatus = 200;
+};
+
+// One tile per category that has free dishes, in the order A to F whatever the server's order;
+// a row per category; each button W / n - 10 wide, at most 160, where n counts the category's
+// remainders other than 0 (a negative one too, though it gets no button).
+TEST_F(FoodFreeTest, CategoryTilesRowsAndButtonWidths) {
+  SetRemains(QStringLiteral("OBED"), {{"B", 1, "Fazuľová", 4},
+                                      {"B", 2, "Vývar", 1},
+                                      {"B", 3, "Minulá", 0},
+                                      {"A", 1, "Rezeň", 3},
+                                      {"A", 2, "Rizoto", 2},
+                                      {"A", 3, "Guláš", 1},
+                                      {"A", 4, "Halušky", 5},
+                                      {"A", 5, "Šošovica", 2},
+                                      {"C", 1, "Hranolky", 6},
+                                      {"C", 2, "Ryža", -1},
+                                      {"X", 9, "Neznáma", 3}});
+  StartServing();
+  FForm->btnFoodFreeClick();
+  SetFoodFreeWidth(700);
+  ASSERT_EQ(FForm->FoodFreeLayout->width(), 700);
+  FForm->CreateFoodFreeButtons();
+
+  EXPECT_EQ(LastParam("remains", "canteen"), "J2");
+  EXPECT_EQ(LastParam("remains", "meal"), "OBED");
+  EXPECT_EQ(LastParam("remains", "date"), "2024-05-06");
+
+  QStringList tiles;
+  for (const TFoodFreeCateg* tile : Tiles())
+    tiles.append(QString(tile->CategCode()) + QLatin1Char(' ') + tile->CategName());
+  EXPECT_EQ(tiles, QStringList({"A Hlavné jedlo", "B Polievka", "C Príloha 1"}));
+  EXPECT_EQ(ActiveTile(), "A");
+  EXPECT_EQ(FForm->ActiveFoodCategIndex(), 0);
+
+  // Buttons in the server's order, a line break wherever the category changes.
+  QStringList sequence;
+  for (QWidget* child : LayoutChildren(FForm->FoodFreeLayout)) {
+    if (qobject_cast<TFlowBreak*>(child)) {
+      sequence.append(QStringLiteral("|"));
+    } else if (auto* button = qobject_cast<TFoodFreeButton*>(child)) {
+      sequence.append(QString(button->FoodCategory()) + QString::number(button->FoodNumber()) +
+                      QLatin1Char('/') + QString::number(button->width()));
+      EXPECT_EQ(button->Meal(), "OBED");
+      EXPECT_FALSE(button->PriceShown());
+    }
+  }
+  EXPECT_EQ(sequence, QStringList({"B1/160", "B2/160", "|", "A1/130", "A2/130", "A3/130", "A4/130",
+                                   "A5/130", "|", "C1/160", "|"}));
+  EXPECT_EQ(Dish("A", 4)->FoodRemains(), 5);
+  EXPECT_TRUE(FForm->lblNoFoodFree->isHidden());
+
+  // Every category starts a row of its own.
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Dish("C", 1)->isVisible(); }));
+  FForm->FoodFreeLayout->layout()->setGeometry(FForm->FoodFreeLayout->rect());
+  EXPECT_EQ(Dish("B", 1)->y(), Dish("B", 2)->y());
+  EXPECT_GT(Dish("A", 1)->y(), Dish("B", 1)->y());
+  EXPECT_EQ(Dish("A", 5)->y(), Dish("A", 1)->y());
+  EXPECT_GT(Dish("C", 1)->y(), Dish("A", 1)->y());
+}
+
+// Nothing left: no buttons, no tiles, the notice instead; a rebuild drops earlier buttons.
+TEST_F(FoodFreeTest, NothingLeftShowsTheNotice) {
+  SetRemains(QStringLiteral("OBED"), LunchDishes);
+  StartServing();
+  FForm->btnFoodFreeClick();
+  ASSERT_EQ(FForm->FoodFreeButtons().size(), 4);
+  SetRemains(QStringLiteral("OBED"), {{"A", 1, "Rezeň", 0}});
+  FForm->CreateFoodFreeButtons();
+  EXPECT_TRUE(LayoutChildren(FForm->FoodFreeLayout).isEmpty());
+  EXPECT_TRUE(Tiles().isEmpty());
+  EXPECT_EQ(FForm->ActiveFoodCategIndex(), -1);
+  EXPECT_FALSE(FForm->lblNoFoodFree->isHidden());
+  EXPECT_EQ(FForm->lblNoFoodFree->text(), "Pre zvolený výdaj nie je v ponuke žiadne voľné jedlo.");
+}
+
+// Taps do nothing until a diner is known; then at most one dish per category, a second tap
+// deselects, the total and the buttons follow, and cancel drops it all.
+TEST_F(FoodFreeTest, SelectionMovesWithinCategoryAndTotalFollows) {
+  SetRemains(QStringLiteral("OBED"), LunchDishes);
+  SetMenu(QStringLiteral("P1"), {{"A", 1, "3.50"}, {"A", 2, "4.20"}, {"B", 1, "0.80"}});
+  StartServing();
+  FForm->btnFoodFreeClick();
+  Tap("A", 1);
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  ExpectTotal("0,00", false);
+
+  FForm->CardNumberReady(QStringLiteral("1000000001"));
+  EXPECT_EQ(LastParam("menu", "pid"), "P1");
+  EXPECT_EQ(LastParam("menu", "meal"), "OBED");
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Novák Ján");
+  EXPECT_FALSE(FForm->PriceLayout->isHidden());
+  EXPECT_EQ(Dish("A", 2)->PriceText(), "4,20");
+  EXPECT_TRUE(Dish("A", 2)->PriceShown());
+
+  Tap("A", 1);
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1"}));
+  ExpectTotal("3,50", true);
+  Tap("B", 1);
+  EXPECT_EQ(ActiveTile(), "B");
+  Tap("A", 2);
+  EXPECT_EQ(SelectedDishes(), QStringList({"A2", "B1"}));
+  EXPECT_EQ(ActiveTile(), "A");
+  ExpectTotal("5,00", true);
+  Tap("B", 1);
+  EXPECT_EQ(SelectedDishes(), QStringList({"A2"}));
+  ExpectTotal("4,20", true);
+  Tap("A", 2);
+  ExpectTotal("0,00", false);
+
+  Tap("A", 1);
+  Tap("B", 1);
+  FForm->btnFoodFreeCancelClick();
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  ExpectTotal("0,00", false);
+  EXPECT_EQ(ActiveTile(), "A");
+  // The prices stay for the same diner.
+  EXPECT_TRUE(Dish("A", 1)->PriceShown());
+}
+
+// A dish the diner's menu does not price cannot be sold to him, also when another diner's
+// menu priced it a moment before.
+TEST_F(FoodFreeTest, DishWithoutPriceCannotBeSold) {
+  ServeDinerOne();
+  SetMenu(QStringLiteral("P2"), {{"A", 1, "3.90"}, {"B", 1, "0.90"}});
+  Tap("B", 2); // not in P1's menu either
+  EXPECT_TRUE(FModals.WasShown("Neznáma cena pre zvolenú položku!\nKontaktujte správcu systému."));
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  EXPECT_FALSE(Dish("B", 2)->PriceShown());
+
+  FForm->CustomerInfoLayoutClick(); // P1 signs out
+  FForm->CardNumberReady(QStringLiteral("1000000002"));
+  ASSERT_EQ(Customer->Pid(), "P2");
+  FModals.ClearShown();
+  Tap("A", 2);
+  EXPECT_TRUE(FModals.WasShown("Neznáma cena pre zvolenú položku!\nKontaktujte správcu systému."));
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  EXPECT_FALSE(Dish("A", 2)->PriceShown());
+  ExpectTotal("0,00", false);
+  Tap("A", 1);
+  ExpectTotal("3,90", true);
+}
+
+// "order.new" carries the diner, the period and the total, then one entry per selected dish in
+// the order of the buttons whatever the order of the taps, and "delivered" last. The sale is
+// logged, the diner signed out, the dishes rebuilt, and the view stays.
+TEST_F(FoodFreeTest, ConfirmSendsTheOrderAndSignsTheDinerOut) {
+  ServeDinerOne();
+  Tap("B", 1);
+  Tap("A", 1);
+  Tap("A", 2);
+  SetRemains(QStringLiteral("OBED"), {{"A", 1, "Rezeň", 3}, {"B", 1, "Fazuľová", 3}});
+  const int remainsBefore = RequestsOf("remains");
+  FForm->btnFoodFreeConfirmClick();
+
+  using P = QPair<QString, QString>;
+  const QList<P> params = Params(LastRequestOf("order.new"));
+  EXPECT_EQ(params, QList<P>({{"client", "T07"},
+                              {"pswd", "heslo"},
+                              {"date", "2024-05-06"},
+                              {"pid", "P1"},
+                              {"card", "1000000001"},
+                              {"canteen", "J2"},
+                              {"meal", "OBED"},
+                              {"price", "5.00"},
+                              {"pa", "2"},
+                              {"pb", "1"},
+                              {"delivered", "true"}}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - VYDANÉ\n2. Rizoto\nFazuľová\n");
+  EXPECT_TRUE(Customer->Pid().isEmpty());
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Priložte kartu...");
+  EXPECT_GT(RequestsOf("remains"), remainsBefore);
+  EXPECT_EQ(FForm->FoodFreeButtons().size(), 2);
+  EXPECT_EQ(Dish("B", 1)->FoodRemains(), 3);
+  ExpectTotal("0,00", false);
+  EXPECT_EQ(FForm->ActiveView(), TMainView::FoodFree);
+}
+
+// A refused sale keeps everything for another try; the frame has already shown a status 500.
+TEST_F(FoodFreeTest, RefusedSaleKeepsTheSelection) {
+  ServeDinerOne();
+  Tap("A", 1);
+  Tap("B", 1);
+  for (const int status : {409, 500}) {
+    SCOPED_TRACE(status);
+    SetOrderNewStatus(status);
+    FModals.ClearShown();
+    const int sent = RequestsOf("order.new");
+    FForm->ConfirmFoodFreeDelivery();
+    EXPECT_EQ(RequestsOf("order.new"), sent + 1);
+    ASSERT_EQ(FModals.Shown().size(), 1);
+    if (status == 409)
+      EXPECT_EQ(FModals.Shown().first().Text, "Conflict");
+    else
+      EXPECT_EQ(FModals.Shown().first().Text, "Objednávka zamietnutá");
+    EXPECT_EQ(SelectedDishes(), QStringList({"A1", "B1"}));
+    ExpectTotal("4,30", true);
+    EXPECT_EQ(Customer->Pid(), "P1");
+    EXPECT_EQ(FForm->lblCustomerName->text(), "Novák Ján");
+  }
+  EXPECT_FALSE(FForm->LogMemo->toPlainText().contains("VYDANÉ"));
+  SetOrderNewStatus(200);
+  FForm->ConfirmFoodFreeDelivery();
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  EXPECT_TRUE(FForm->LogMemo->toPlainText().contains("VYDANÉ"));
+}
+
+// A diner without an order is switched to free food from his panel; after the sale the
+// terminal is back on the ordered-food view.
+TEST_F(FoodFreeTest, SaleFromANoOrderPanelReturnsToOrderedFood) {
+  SetRemains(QStringLiteral("OBED"), LunchDishes);
+  SetMenu(QStringLiteral("P2"), {{"A", 1, "3.90"}, {"B", 1, "0.90"}});
+  StartServing();
+  FForm->CardNumberReady(QStringLiteral("1000000002"));
+  ASSERT_EQ(FForm->btnFoodOrderedConfirm->Text(), "Voľné\r\njedlá");
+  FForm->btnFoodOrderedConfirmClick();
+  ASSERT_EQ(FForm->ActiveView(), TMainView::FoodFree);
+  EXPECT_TRUE(FForm->btnFoodFree->isChecked());
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Kováčová Eva");
+  EXPECT_EQ(Dish("A", 1)->PriceText(), "3,90");
+
+  Tap("A", 1);
+  Tap("B", 1);
+  FForm->ConfirmFoodFreeDelivery();
+  EXPECT_EQ(LastParam("order.new", "pid"), "P2");
+  EXPECT_EQ(LastParam("order.new", "price"), "4.80");
+  EXPECT_EQ(FForm->ActiveView(), TMainView::FoodOrdered);
+  EXPECT_TRUE(FForm->btnFoodOrdered->isChecked());
+
+  // The next sale, begun from the free-food button, stays where it began.
+  FForm->btnFoodFreeClick();
+  FForm->CardNumberReady(QStringLiteral("1000000002"));
+  Tap("A", 1);
+  FForm->ConfirmFoodFreeDelivery();
+  EXPECT_EQ(FForm->ActiveView(), TMainView::FoodFree);
+}
+
+// The minute's re-selection of the same period keeps the sale and refreshes only the free
+// portions; a real change of period starts over with the new period's dishes and prices.
+TEST_F(FoodFreeTest, ReselectionKeepsTheSaleAndAPeriodChangeResetsIt) {
+  ServeDinerOne();
+  SetRemains(QStringLiteral("VECERA"), {{"A", 7, "Palacinky", 2}});
+  SetMenu(QStringLiteral("P1"),
+          {{"A", 1, "3.50"}, {"A", 2, "4.20"}, {"B", 1, "0.80"}, {"A", 7, "2.10"}});
+  Tap("A", 1);
+  Tap("B", 1);
+  SetRemains(QStringLiteral("OBED"), {{"A", 1, "Rezeň", 1},
+                                      {"A", 2, "Rizoto", 2},
+                                      {"B", 1, "Fazuľová", 4},
+                                      {"B", 2, "Hovädzí vývar", 1}});
+  const int menus = RequestsOf("menu");
+  FClock.Set(At(2024, 5, 6, 11, 51));
+  FForm->ActivateActualMeal();
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1", "B1"}));
+  ExpectTotal("4,30", true);
+  EXPECT_EQ(Dish("A", 1)->FoodRemains(), 1);
+  EXPECT_EQ(Dish("A", 1)->PriceText(), "3,50");
+  EXPECT_EQ(RequestsOf("menu"), menus);
+  EXPECT_EQ(Customer->Pid(), "P1");
+
+  FClock.Set(At(2024, 5, 6, 16, 50));
+  FForm->ActivateActualMeal();
+  ASSERT_EQ(ActiveButtonNumber(), 2);
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+  ExpectTotal("0,00", false);
+  ASSERT_EQ(FForm->FoodFreeButtons().size(), 1);
+  EXPECT_EQ(Dish("A", 7)->Meal(), "VECERA");
+  EXPECT_EQ(LastParam("menu", "meal"), "VECERA");
+  EXPECT_EQ(Dish("A", 7)->PriceText(), "2,10");
+}
+
+// A card presented while dishes are selected neither replaces the diner shown nor changes whom
+// the sale is charged to.
+TEST_F(FoodFreeTest, CardDuringASaleIsIgnored) {
+  ServeDinerOne();
+  Tap("A", 1);
+  const int lookups = RequestsOf("customer");
+  FForm->CardNumberReady(QStringLiteral("1000000002"));
+  EXPECT_EQ(RequestsOf("customer"), lookups);
+  EXPECT_EQ(FForm->lblCustomerName->text(), "Novák Ján");
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1"}));
+  FForm->ConfirmFoodFreeDelivery();
+  EXPECT_EQ(LastParam("order.new", "pid"), "P1");
+  EXPECT_EQ(LastParam("order.new", "card"), "1000000001");
+}
