@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
   libcpp-httplib-dev libsqlite3-dev openssl
-  xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
 )
 
 missing=()

@@ -180,9 +180,26 @@ fi
 sleep 3
 present_card "$SCRIPTED_CARD"
 sleep 3
-if xwd -root -silent -display "$DISPLAY" | convert xwd:- "$DEMO/screenshot.png"; then
-  echo "Screenshot after card $SCRIPTED_CARD: $DEMO/screenshot.png"
+screenshot() {
+  if xwd -root -silent -display "$DISPLAY" | convert xwd:- "$1"; then
+    echo "$2: $1"
+  else
+    echo "Could not take a screenshot." >&2
+  fi
+}
+screenshot "$DEMO/screenshot.png" "Screenshot after card $SCRIPTED_CARD"
+
+# The staff hand out the top panel with "+" on the numeric keypad; the server records the
+# delivery.
+WINDOW=$(xdotool search --onlyvisible --name "Food Serving Terminal" 2>/dev/null | head -n 1 || true)
+if [ -n "$WINDOW" ]; then
+  xdotool windowfocus --sync "$WINDOW" key KP_Add || echo "xdotool could not send the key." >&2
+  sleep 2
+  screenshot "$DEMO/screenshot-confirmed.png" "Screenshot after \"+\""
+  echo "Deliveries the reference server received:"
+  curl -s "http://127.0.0.1:$PORT/control/requests" | grep 'order\.deliver' | sed 's/^/  /' ||
+    echo "  none"
 else
-  echo "Could not take a screenshot." >&2
+  echo "The terminal window was not found; no key was sent." >&2
 fi
 echo "Stopping the terminal, the server and the reader."
