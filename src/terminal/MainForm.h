@@ -183,6 +183,9 @@ public:
   void RESTRequestException(const EZorbenuError& E, const QString& AText, bool AConnectError);
   void RESTRestoreConnection();
   void RESTAsyncTimeout();
+  // Into the connection-lost state (notice, retry timer) and out of it (reload everything).
+  void StartConnectErrorTimer();
+  void StopConnectErrorTimer();
   void ReconnectTimerTimer();
   void LogoDblClick();
   void AutoCancelTimerTimer();
@@ -327,6 +330,9 @@ private:
   int FActiveFoodCategIndex = -1;
   QWidget* FPrevTab = nullptr;
   bool FReturnToFoodOrdered = false;
+  // Counts the ends of connection-lost states, so that a reconnection attempt can tell whether
+  // the connection was restored (and everything reloaded) while its own request ran.
+  int FConnectErrorEnds = 0;
 
   bool FWindowed = false;
   bool FShown = false;

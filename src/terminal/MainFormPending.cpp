@@ -4,10 +4,6 @@
 // When the real behaviour lands in a file of its own, its functions leave this file.
 #include "terminal/MainForm.h"
 
-void TfrmMain::RESTRequestException(const EZorbenuError&, const QString&, bool) {}
-void TfrmMain::RESTRestoreConnection() {}
-void TfrmMain::RESTAsyncTimeout() {}
-void TfrmMain::ReconnectTimerTimer() {}
 void TfrmMain::LogoDblClick() {}
 void TfrmMain::AutoCancelTimerTimer() {}
 void TfrmMain::UpdateProgressBarTimerTimer() {}
