@@ -131,7 +131,8 @@ terminal_ended_early() {
 }
 
 start_terminal() {
-  (cd "$DEMO" && exec ./Zorbenu "$@") &
+  # The server's clock is this machine's own: the demo never lets the terminal set it.
+  (cd "$DEMO" && exec ./Zorbenu --keep-clock "$@") &
   TERMINAL_PID=$!
   sleep 3
   kill -0 "$TERMINAL_PID" 2>/dev/null

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Texts.h"
 #include "platform/HttpClient.h"
+#include "platform/SystemClockSetter.h"
 #include "reader/CardReadForm.h"
 #include "server/RESTSynchroModule.h"
 #include "terminal/MainForm.h"
@@ -15,14 +16,22 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString ApplicationTitle = QStringLiteral("Food Serving Terminal");
-}
+
+// Refuses every change, as a system without the rights to set the clock does.
+class TKeptClockSetter : public TSystemClockSetter {
+public:
+  bool SetLocalTime(const QDateTime&) override { return false; }
+};
+} // namespace
 
 TProgramOptions ParseProgramOptions(const QStringList& AArguments) {
   TProgramOptions options;
   options.Windowed = AArguments.contains(QStringLiteral("--windowed"));
+  options.KeepClock = AArguments.contains(QStringLiteral("--keep-clock"));
   return options;
 }
 
@@ -44,6 +53,11 @@ int RunTerminal(const TProgramOptions& AOptions, const TStartErrorProc& AShowErr
     AShowError(GetText(TTextId::rsConfigNotFound));
     return 1;
   }
+
+  TKeptClockSetter keptClock;
+  std::optional<TSystemClockSetterOverride> clockGuard;
+  if (AOptions.KeepClock)
+    clockGuard.emplace(keptClock);
 
   const auto data = std::make_unique<TData>();
   auto main = std::make_unique<TfrmMain>();

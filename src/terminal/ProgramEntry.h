@@ -8,6 +8,9 @@
 struct TProgramOptions {
   // "--windowed": an ordinary window instead of full screen (for development).
   bool Windowed = false;
+  // "--keep-clock": the server's time is not written to the computer's clock (demos and
+  // development machines, where the terminal must not change the host's time).
+  bool KeepClock = false;
   // The program file whose folder holds Zorbenu.ini; empty means the running program.
   QString ProgramFile;
 };

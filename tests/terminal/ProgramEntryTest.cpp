@@ -26,7 +26,9 @@ TEST(ProgramEntryTest, MissingConfigurationEndsWithTheMessage) {
   EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
-TEST(ProgramEntryTest, WindowedOption) {
+TEST(ProgramEntryTest, CommandLineOptions) {
   EXPECT_TRUE(ParseProgramOptions({"Zorbenu", "--windowed"}).Windowed);
   EXPECT_FALSE(ParseProgramOptions({"Zorbenu"}).Windowed);
+  EXPECT_TRUE(ParseProgramOptions({"Zorbenu", "--keep-clock"}).KeepClock);
+  EXPECT_FALSE(ParseProgramOptions({"Zorbenu", "--windowed"}).KeepClock);
 }
