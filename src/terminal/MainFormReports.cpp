@@ -11,6 +11,7 @@
 #include "terminal/GridPanelLayout.h"
 #include "terminal/LabelStyle.h"
 #include "terminal/LayoutSupport.h"
+#include "terminal/MealButton.h"
 #include "terminal/VirtualGrid.h"
 #include "terminal/WrapButton.h"
 
@@ -108,6 +109,10 @@ void TfrmMain::LoadAmountReportData(const TMealItem* AMealItem) {
     if (!Meals || !Meals->ValidIndex(FActiveMealIndex))
       return;
     meal = Meals->Items(FActiveMealIndex);
+    // A period tapped earlier in this view may still be highlighted (back from the log
+    // view): the strip must name the period whose recap is shown.
+    for (TMealButton* button : MealButtons())
+      button->SetActive(button->MealIndex() == FActiveMealIndex);
   }
   TRESTParams params;
   params.AddPair(QStringLiteral("canteen"), Canteens ? Canteens->ActiveCode() : QString());

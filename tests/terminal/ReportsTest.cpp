@@ -206,10 +206,17 @@ TEST_F(ReportsTest, RecapRequestsThePeriodShown) {
   EXPECT_EQ(LastParam("remains", "meal"), "RAN");
   EXPECT_EQ(LastParam("remains", "date"), "2024-05-06");
   EXPECT_EQ(FForm->ActiveMealIndex(), active);
+  EXPECT_EQ(ActiveButtonNumber(), 1);
+  // Back from the log view the recap is the active period's again, and the strip says so.
+  FForm->LogMemoClick();
+  FForm->LogMemoClick();
+  EXPECT_EQ(LastParam("remains", "date"), "2024-05-06");
+  EXPECT_EQ(LastParam("remains", "meal"), "OBED");
+  EXPECT_EQ(ActiveButtonNumber(), 2);
 
   // Opening the recap again without leaving it reloads nothing.
   FForm->btnAmountReportClick();
-  EXPECT_EQ(RequestsOf("remains"), 3);
+  EXPECT_EQ(RequestsOf("remains"), 4);
 }
 
 // A failed answer leaves no rows of the recap shown before it; without an active period no
