@@ -4,11 +4,36 @@
 #include "terminal/LabelStyle.h"
 #include "terminal/LayoutSupport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace {
+constexpr int NameSize = 11;
+constexpr int SmallestNameSize = 8;
+// The tile is 50 wide and the name keeps 5 from either side.
+constexpr int NameWidth = 40;
+
 QColor StateColor(bool AActive) {
   return AActive ? QColor(0xFF, 0xFF, 0x00) : QColor(Qt::white);
+}
+
+// The designed size unless a word of the name would be cut at the tile's edges (a wider
+// font than the screen was drawn with); then the largest size at which every word fits.
+int NameSizeFor(const QFont& AFont, const QString& AName) {
+  const QStringList words =
+      AName.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  for (int size = NameSize; size > SmallestNameSize; --size) {
+    QFont font(AFont);
+    font.setPixelSize(size);
+    const QFontMetrics metrics(font);
+    bool fits = true;
+    for (const QString& word : words)
+      fits = fits && metrics.horizontalAdvance(word) <= NameWidth;
+    if (fits)
+      return size;
+  }
+  return SmallestNameSize;
 }
 } // namespace
 
@@ -35,7 +60,8 @@ TFoodFreeCateg::TFoodFreeCateg(QWidget* AOwner) : TRectangle(AOwner, QColor::fro
 
 void TFoodFreeCateg::UpdateColors() {
   SetTextStyle(FLabelCategCode, 22, true, StateColor(FActive));
-  SetTextStyle(FLabelCategName, 11, false, StateColor(FActive));
+  SetTextStyle(FLabelCategName, NameSizeFor(FLabelCategName->font(), FCategName), false,
+               StateColor(FActive));
 }
 
 void TFoodFreeCateg::SetActive(bool AValue) {
@@ -51,6 +77,7 @@ void TFoodFreeCateg::SetCategCode(QChar AValue) {
 void TFoodFreeCateg::SetCategName(const QString& AValue) {
   FCategName = AValue;
   FLabelCategName->setText(AValue);
+  UpdateColors();
 }
 
 QColor TFoodFreeCateg::TextColor() const {

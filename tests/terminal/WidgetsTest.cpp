@@ -4,6 +4,9 @@
 #include "terminal/FlowLayout.h"
 #include "terminal/FoodFreeButton.h"
 #include "terminal/FoodFreeCateg.h"
+
+#include <QFontMetrics>
+#include <QLabel>
 #include "terminal/MealButton.h"
 
 #include <QWidget>
@@ -202,4 +205,19 @@ TEST(FoodFreeCategTest, ActiveTileTurnsYellow) {
   EXPECT_EQ(tile.TextColor(), QColor(Qt::white));
   tile.SetActive(true);
   EXPECT_EQ(tile.TextColor(), QColor(0xFF, 0xFF, 0x00));
+}
+
+TEST(FoodFreeCategTest, EveryCategoryNameFitsItsTile) {
+  QWidget column;
+  for (const char* name : {"Hlavné jedlo", "Polievka", "Príloha 1"}) {
+    TFoodFreeCateg tile(&column);
+    tile.SetCategName(QString::fromUtf8(name));
+    auto* label = tile.findChildren<QLabel*>().constLast();
+    ASSERT_EQ(label->text(), QString::fromUtf8(name));
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    for (const QString& word : label->text().split(u' '))
+      EXPECT_LE(metrics.horizontalAdvance(word), 40) << name;
+    EXPECT_GE(label->font().pixelSize(), 8) << name;
+  }
 }
