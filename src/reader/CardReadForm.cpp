@@ -71,7 +71,8 @@ TfrmCardRead::TfrmCardRead(QWidget* AMainForm) : QWidget(AMainForm, Qt::Window) 
   lblInfo->setWordWrap(true);
   QFont infoFont = lblInfo->font();
   infoFont.setBold(true);
-  infoFont.setPointSize(24);
+  // Sizes on this screen are in pixels, as everywhere else in the terminal.
+  infoFont.setPixelSize(24);
   lblInfo->setFont(infoFont);
   infoLayout->addWidget(recInfo, 0, 0);
   infoLayout->addWidget(lblInfo, 0, 0);

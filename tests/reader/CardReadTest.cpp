@@ -246,6 +246,8 @@ TEST_F(CardRead, DialogLiesAlongTheBottomOfTheMainWindow) {
   EXPECT_EQ(form.recInfo->geometry(), QRect(5, 5, info.width() - 10, info.height() - 15));
   const QRect text = form.lblInfo->contentsRect().translated(form.lblInfo->pos());
   EXPECT_EQ(text, QRect(15, 15, info.width() - 30, info.height() - 30));
+  EXPECT_EQ(form.lblInfo->font().pixelSize(), 24);
+  EXPECT_TRUE(form.lblInfo->font().bold());
   EXPECT_EQ(form.ButtomLayout->height(), 75);
   EXPECT_EQ(form.btnCancel->geometry(), QRect(1024 - 5 - 270, 10, 270, 60));
   EXPECT_EQ(form.btnCancel->focusPolicy(), Qt::NoFocus);
