@@ -28,7 +28,7 @@ QPlainTextEdit {
 }
 QTableView {
   background-color: #131b21; color: #e8eef3; gridline-color: #3a4e5e;
-  selection-background-color: #0d5a8c; selection-color: #ffffff; font-size: 16px;
+  selection-background-color: #0d5a8c; selection-color: #ffffff; font-size: 14px;
   border: 1px solid #33495a;
 }
 QHeaderView { background-color: #2a3c4a; }

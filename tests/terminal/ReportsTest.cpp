@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -291,6 +292,12 @@ TEST_F(ReportsTest, DinerOrdersAndTheirDishes) {
   EXPECT_EQ(RowTexts(grid, 1),
             L({"07.05.2024", "Uto", "J1 - Jedáleň 1", "Večera", "", "Áno", "Áno", "12,50"}));
   EXPECT_EQ(grid->horizontalHeader()->height(), 50);
+  // Cell texts are never cut: the date fits its 90 wide column in the grid's font.
+  const QModelIndex dateCell = grid->model()->index(0, 0);
+  const int margins =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+  EXPECT_LE(grid->fontMetrics().horizontalAdvance(dateCell.data().toString()) + margins,
+            grid->columnWidth(0));
 
   EXPECT_EQ(grid->Selected(), 0);
   EXPECT_EQ(FForm->lblMainName->text(), "2 - Rezeň");
