@@ -165,10 +165,12 @@ TEST_F(ConnectionTest, StartedWithoutServerRecoversWhenItAnswers) {
 }
 
 // The server goes away while serving: the notice comes up, cards are ignored while the
-// connection is marked lost, and the attempt after the server is back reloads everything.
+// connection is marked lost, and the attempt after the server is back reloads everything and
+// returns to the ordered-food view.
 TEST_F(ConnectionTest, LostDuringWorkIgnoresCardsUntilReconnected) {
   Start();
   ExpectServing();
+  FForm->btnAmountReportClick();
   // A countdown running for another screen gives way to the notice.
   FForm->ProgressBar->show();
   FForm->lblTerminalCode->hide();
