@@ -16,8 +16,9 @@ TEST_P(MoneyParse, ParsesExactly) {
   const TParseCase& c = GetParam();
   TCurrency value = TCurrency::FromUnits(99);
   EXPECT_EQ(TCurrency::TryParse(QString::fromUtf8(c.Text), value), c.Ok);
-  if (c.Ok)
+  if (c.Ok) {
     EXPECT_EQ(value.Raw(), c.Raw);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
