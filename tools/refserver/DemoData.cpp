@@ -360,7 +360,7 @@ const std::vector<TDinerSpec>& DinerSpecs() {
   return Specs;
 }
 
-struct TOrderSpec {
+struct TOrderSeed {
   const char* Pid;
   const char* OrderedBy;
   const char* Canteen;
@@ -370,30 +370,30 @@ struct TOrderSpec {
   enum { Open, Delivered, Cancelled, Offered } State;
 };
 
-const std::vector<TOrderSpec>& OrderSpecs() {
-  static const std::vector<TOrderSpec> Specs = {
-      {"1001", "1001", "01", 0, "R", {{'A', 1}, {'C', 1}}, TOrderSpec::Open},
-      {"1001", "1001", "01", 0, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSpec::Open},
-      {"1001", "1001", "01", 1, "O", {{'B', 2}, {'A', 2}, {'C', 2}}, TOrderSpec::Open},
-      {"1002", "1002", "01", 0, "O", {{'B', 1}, {'A', 2}, {'C', 2}}, TOrderSpec::Open},
-      {"9001", "1002", "01", 0, "O", {{'B', 2}, {'A', 3}, {'C', 1}}, TOrderSpec::Open},
-      {"9001", "1002", "01", 1, "O", {{'A', 1}}, TOrderSpec::Open},
-      {"1003", "1003", "01", 0, "O", {{'B', 2}, {'A', 1}, {'C', 1}, {'D', 1}}, TOrderSpec::Open},
-      {"1005", "1005", "02", 0, "D", {{'A', 1}, {'F', 1}}, TOrderSpec::Open},
-      {"1005", "1005", "02", 0, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSpec::Open},
-      {"1006", "1006", "01", 0, "R", {{'A', 2}, {'C', 2}}, TOrderSpec::Delivered},
-      {"1006", "1006", "01", 0, "O", {{'A', 3}, {'C', 2}}, TOrderSpec::Open},
-      {"1006", "1006", "01", 0, "V", {{'A', 1}}, TOrderSpec::Open},
-      {"1007", "1007", "01", 0, "O", {{'A', 1}, {'C', 1}}, TOrderSpec::Cancelled},
-      {"1007", "1007", "01", 0, "V", {{'B', 1}, {'A', 2}}, TOrderSpec::Open},
-      {"1008", "1008", "01", 0, "O", {{'B', 1}, {'A', 1}}, TOrderSpec::Open},
-      {"1009", "1008", "01", 0, "O", {{'A', 2}, {'C', 1}}, TOrderSpec::Open},
-      {"1009", "1009", "01", 1, "O", {{'A', 2}}, TOrderSpec::Offered},
-      {"1010", "1010", "01", 0, "R", {{'A', 1}, {'C', 1}}, TOrderSpec::Open},
-      {"1010", "1010", "01", 0, "O", {{'B', 1}, {'A', 2}, {'C', 1}}, TOrderSpec::Open},
-      {"1010", "1010", "01", 0, "V", {{'A', 1}, {'C', 1}}, TOrderSpec::Open},
-      {"1012", "1012", "01", 1, "R", {{'A', 1}}, TOrderSpec::Open},
-      {"1012", "1012", "01", 1, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSpec::Open},
+const std::vector<TOrderSeed>& OrderSeeds() {
+  static const std::vector<TOrderSeed> Specs = {
+      {"1001", "1001", "01", 0, "R", {{'A', 1}, {'C', 1}}, TOrderSeed::Open},
+      {"1001", "1001", "01", 0, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSeed::Open},
+      {"1001", "1001", "01", 1, "O", {{'B', 2}, {'A', 2}, {'C', 2}}, TOrderSeed::Open},
+      {"1002", "1002", "01", 0, "O", {{'B', 1}, {'A', 2}, {'C', 2}}, TOrderSeed::Open},
+      {"9001", "1002", "01", 0, "O", {{'B', 2}, {'A', 3}, {'C', 1}}, TOrderSeed::Open},
+      {"9001", "1002", "01", 1, "O", {{'A', 1}}, TOrderSeed::Open},
+      {"1003", "1003", "01", 0, "O", {{'B', 2}, {'A', 1}, {'C', 1}, {'D', 1}}, TOrderSeed::Open},
+      {"1005", "1005", "02", 0, "D", {{'A', 1}, {'F', 1}}, TOrderSeed::Open},
+      {"1005", "1005", "02", 0, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSeed::Open},
+      {"1006", "1006", "01", 0, "R", {{'A', 2}, {'C', 2}}, TOrderSeed::Delivered},
+      {"1006", "1006", "01", 0, "O", {{'A', 3}, {'C', 2}}, TOrderSeed::Open},
+      {"1006", "1006", "01", 0, "V", {{'A', 1}}, TOrderSeed::Open},
+      {"1007", "1007", "01", 0, "O", {{'A', 1}, {'C', 1}}, TOrderSeed::Cancelled},
+      {"1007", "1007", "01", 0, "V", {{'B', 1}, {'A', 2}}, TOrderSeed::Open},
+      {"1008", "1008", "01", 0, "O", {{'B', 1}, {'A', 1}}, TOrderSeed::Open},
+      {"1009", "1008", "01", 0, "O", {{'A', 2}, {'C', 1}}, TOrderSeed::Open},
+      {"1009", "1009", "01", 1, "O", {{'A', 2}}, TOrderSeed::Offered},
+      {"1010", "1010", "01", 0, "R", {{'A', 1}, {'C', 1}}, TOrderSeed::Open},
+      {"1010", "1010", "01", 0, "O", {{'B', 1}, {'A', 2}, {'C', 1}}, TOrderSeed::Open},
+      {"1010", "1010", "01", 0, "V", {{'A', 1}, {'C', 1}}, TOrderSeed::Open},
+      {"1012", "1012", "01", 1, "R", {{'A', 1}}, TOrderSeed::Open},
+      {"1012", "1012", "01", 1, "O", {{'B', 1}, {'A', 1}, {'C', 1}}, TOrderSeed::Open},
   };
   return Specs;
 }
@@ -461,19 +461,19 @@ void CreateDemoData(TDatabase& ADb, const TLocalTime& ANow, std::ostream& AGuide
     CreateCatalogue(ADb, ANow.Day);
     Transaction.Commit();
   }
-  for (const auto& Spec : OrderSpecs()) {
+  for (const auto& Seed : OrderSeeds()) {
     TNewOrder Order;
-    Order.Meal = *FindMeal(ADb, Spec.Canteen, ANow.Day + Spec.DayOffset, Spec.Meal);
-    Order.Pid = Spec.Pid;
-    Order.OrderedBy = Spec.OrderedBy;
-    Order.Items = Spec.Dishes;
+    Order.Meal = *FindMeal(ADb, Seed.Canteen, ANow.Day + Seed.DayOffset, Seed.Meal);
+    Order.Pid = Seed.Pid;
+    Order.OrderedBy = Seed.OrderedBy;
+    Order.Items = Seed.Dishes;
     const std::int64_t Id = CreateOrder(ADb, ANow, Order, std::nullopt, true);
     const TOrderRecord Stored = LoadOrder(ADb, ANow, std::to_string(Id));
-    if (Spec.State == TOrderSpec::Delivered)
+    if (Seed.State == TOrderSeed::Delivered)
       DeliverOrder(ADb, ANow, Stored);
-    else if (Spec.State == TOrderSpec::Cancelled)
+    else if (Seed.State == TOrderSeed::Cancelled)
       CancelOrder(ADb, Stored, true);
-    else if (Spec.State == TOrderSpec::Offered)
+    else if (Seed.State == TOrderSeed::Offered)
       OfferOrder(ADb, Stored, true);
   }
 
