@@ -1,0 +1,133 @@
+#include "server/RESTAppUpgradeModule.h"
+
+#include "core/LogUtils.h"
+#include "platform/HttpAsyncClient.h"
+#include "server/FolderFilesClass.h"
+#include "server/RESTXml.h"
+
+#include <QSaveFile>
+#include <QTimer>
+
+TRESTAppUpgrade* RESTAppUpgrade = nullptr;
+
+namespace {
+const QString ProductTag = QStringLiteral("ZORBENU");
+constexpr int UpgradeTimeoutMs = 60000;
+} // namespace
+
+TRESTAppUpgrade::TRESTAppUpgrade(QObject* AParent)
+    : TRESTBase(QStringLiteral("RESTAppUpgrade"), QStringLiteral("files"), UpgradeTimeoutMs,
+                AParent),
+      FAsync(new THttpAsyncClient(this)) {
+  RequestTimeoutTimer()->setSingleShot(false);
+  connect(RequestTimeoutTimer(), &QTimer::timeout, this, [this] { RequestTimeoutTimerTimer(); });
+}
+
+TRESTAppUpgrade::~TRESTAppUpgrade() = default;
+
+QString TRESTAppUpgrade::DownloadFolder() {
+  return QStringLiteral("update_") + ProductTag;
+}
+
+void TRESTAppUpgrade::Request(const QString& ARequestText,
+                              TRequestCompleted AOnRequestCompletedProc,
+                              const TRESTParams& AParams) {
+  if (RequestTimeoutTimer()->isActive())
+    return;
+  try {
+    ResetResponse();
+    RESTRequest().ResourceSuffix = ARequestText;
+    // A download stays raw bytes whatever its content type says.
+    RESTClient().FallbackCharset =
+        ARequestText.compare(QLatin1String("download"), Qt::CaseInsensitive) == 0
+            ? QString()
+            : QStringLiteral("UTF-8");
+    CheckParams(AParams);
+    PrepareQuery(AParams, QString());
+    WriteDebugLog(ModuleName() + QStringLiteral(".ExecuteAsync"));
+    RequestTimeoutTimer()->start();
+    const quint64 number = ++FRequestNumber;
+    FAsync->Get(BuildHttpRequest(), [this, number, done = std::move(AOnRequestCompletedProc)](
+                                        const THttpResult& AResult) {
+      // A failed exchange is left to the time-out; an answer that comes after a newer
+      // request was sent belongs to nobody any more.
+      if (!AResult.Ok || number != FRequestNumber)
+        return;
+      SetResponse(AResult.Response);
+      if (done)
+        done();
+    });
+  } catch (const EZorbenuError& e) {
+    RequestTimeoutTimer()->stop();
+    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(" Execute error: ") +
+                  e.Message());
+    CheckConnectError(e, ARequestText);
+  } catch (const std::exception& e) {
+    RequestTimeoutTimer()->stop();
+    const EZorbenuError error(QString::fromUtf8(e.what()));
+    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(" Execute error: ") +
+                  error.Message());
+    CheckConnectError(error, ARequestText);
+  }
+}
+
+void TRESTAppUpgrade::RequestFileList(TRequestCompleted AOnRequestCompletedProc) {
+  WriteDebugLog(QStringLiteral("RESTAppUpgrade.RequestFileList"));
+  if (FolderFiles)
+    FolderFiles->Init();
+  TRESTParams params;
+  params.AddPair(QStringLiteral("folder"), QStringLiteral("update_") + ProductTag.toLower());
+  params.AddPair(QStringLiteral("regex"),
+                 ProductTag.toLower() + QStringLiteral("_\\d\\d_\\d\\d\\.zip"));
+  Request(QStringLiteral("files"), std::move(AOnRequestCompletedProc), params);
+}
+
+void TRESTAppUpgrade::RequestTimeoutTimerTimer() {
+  RequestTimeoutTimer()->stop();
+  WriteDebugLog(QStringLiteral("RESTAppUpgrade.Request TIMEOUT"));
+  RequestTimeoutProc();
+}
+
+void TRESTAppUpgrade::ProcessXMLResponse() {
+  WriteDebugLog(ModuleName() + QStringLiteral(".ProcessXMLResponse.Start"));
+  struct TEndLine {
+    QString Text;
+    ~TEndLine() { WriteDebugLog(Text); }
+  } endLine{ModuleName() + QStringLiteral(".ProcessXMLResponse.End")};
+
+  pugi::xml_document document;
+  QString error;
+  if (!ParseRESTXml(RESTResponse().Content, document, error))
+    throw EZorbenuError(error);
+  const pugi::xml_node root = document.document_element();
+  if (!root)
+    return;
+  if (!SameName(root.name(), "folderFiles")) {
+    WriteDebugLog(QStringLiteral("!!Unknown XML response: ") + NodeName(root));
+    return;
+  }
+  if (!FolderFiles)
+    return;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || !SameName(child.name(), "file"))
+      continue;
+    FolderFiles->AddItem(FieldText(child, "file", true), FieldText(child, "size", true),
+                         FieldText(child, "time", true));
+  }
+}
+
+void TRESTAppUpgrade::ProcessStreamResponse() {
+  WriteDebugLog(ModuleName() + QStringLiteral(".ProcessStreamResponse.Start"));
+  if (FUpgradeFileName.isEmpty())
+    return;
+  // Written beside the target and renamed over it at the end, so a write that fails half
+  // way never leaves a cut-off zip that would pass for a download.
+  QSaveFile file(FUpgradeFileName);
+  if (!file.open(QIODevice::WriteOnly))
+    throw EZorbenuError(
+        QStringLiteral("Cannot create file '%1': %2").arg(FUpgradeFileName, file.errorString()));
+  const QByteArray& body = RESTResponse().RawBytes;
+  if (file.write(body) != body.size() || !file.commit())
+    throw EZorbenuError(
+        QStringLiteral("Cannot write file '%1': %2").arg(FUpgradeFileName, file.errorString()));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/RESTBaseModule.h"
+
+class THttpAsyncClient;
+
+// The upgrade file service (resource "files"): lists the upgrade folder ("files") and
+// fetches one file ("download"). Requests run on a worker thread; the completion of a
+// request runs later on the UI thread. One request at a time: RequestTimeoutTimer running
+// means one is in flight, and the completion is expected to stop it before GetResponse.
+class TRESTAppUpgrade : public TRESTBase {
+public:
+  explicit TRESTAppUpgrade(QObject* AParent = nullptr);
+  ~TRESTAppUpgrade() override;
+
+  // Returns at once. While a request is in flight the new one is dropped and its completion
+  // never runs. A failed exchange calls nothing; it surfaces as the time-out.
+  void Request(const QString& ARequestText, TRequestCompleted AOnRequestCompletedProc,
+               const TRESTParams& AParams);
+  // Empties FolderFiles and asks for the program's upgrade zips.
+  void RequestFileList(TRequestCompleted AOnRequestCompletedProc);
+  void RequestTimeoutTimerTimer();
+
+  // Where a "download" body is written; nothing is written while empty.
+  const QString& UpgradeFileName() const { return FUpgradeFileName; }
+  void SetUpgradeFileName(const QString& AValue) { FUpgradeFileName = AValue; }
+
+  // The upgrade folder on the server, for "download".
+  static QString DownloadFolder();
+
+protected:
+  // Fills FolderFiles from a "folderFiles" document.
+  void ProcessXMLResponse() override;
+  // Writes the body to UpgradeFileName; raises EZorbenuError when it cannot.
+  void ProcessStreamResponse() override;
+
+private:
+  QString FUpgradeFileName;
+  THttpAsyncClient* FAsync; // child of this object
+  // Tells the answer of the request in flight from a late one of a request given up before.
+  quint64 FRequestNumber = 0;
+};
+
+// The program's upgrade module; created and released by the program entry.
+extern TRESTAppUpgrade* RESTAppUpgrade;
