@@ -6,6 +6,7 @@
 #include "core/CustomerClass.h"
 #include "core/FoodClasses.h"
 #include "core/InfoClass.h"
+#include "server/FolderFilesClass.h"
 #include "terminal/KeyCommands.h"
 
 #include <QCloseEvent>

@@ -12,6 +12,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class TAlignLayout;
+class TAppUpgrade;
 class TCanteens;
 class TConfig;
 class TCurrency;
@@ -19,6 +20,7 @@ class TCustomer;
 class TCustomerPanel;
 class TFoodFreeButton;
 class TFoodRemains;
+class TFolderFiles;
 class TImageBox;
 class TInfo;
 class TMealButton;
@@ -199,6 +201,11 @@ public:
   void StartAppUpgradeTimer();
   void StopAppUpgradeTimer();
   void AppUpgradeTimerTimer();
+  // The steps between: listing, choosing and downloading (completions of RESTAppUpgrade).
+  void AppUpgradeCheck();
+  void AppUpgradeFileListAvailable();
+  void AppUpgradeGetFile();
+  void AppUpgradeProc();
 
   // ---- State ----
   int ActiveMealIndex() const { return FActiveMealIndex; }
@@ -346,6 +353,8 @@ private:
   std::unique_ptr<TMeals> FMeals;
   std::unique_ptr<TOrders> FOrders;
   std::unique_ptr<TFoodRemains> FFoodRemains;
+  std::unique_ptr<TFolderFiles> FFolderFiles;
+  std::unique_ptr<TAppUpgrade> FAppUpgrade;
 };
 
 // The program's main window; set while it exists.

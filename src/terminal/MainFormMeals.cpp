@@ -66,10 +66,9 @@ void TfrmMain::LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex
 
 void TfrmMain::StartFoodDelivery() {
   WriteDebugLog(QStringLiteral("frmMain.StartFoodDelivery"));
-  if (AppUpgradeAvailable()) {
-    PerformAppUpgrade();
+  // A failed upgrade has put the old program back; the serving day starts as usual.
+  if (AppUpgradeAvailable() && PerformAppUpgrade())
     return;
-  }
   LoadMeals(Canteens->ActiveCode(), true);
   CreateMealsButtons();
   PressTabButton(btnFoodOrdered);

@@ -7,13 +7,3 @@
 void TfrmMain::LogoDblClick() {}
 void TfrmMain::AutoCancelTimerTimer() {}
 void TfrmMain::UpdateProgressBarTimerTimer() {}
-
-bool TfrmMain::AppUpgradeAvailable() const {
-  return false;
-}
-bool TfrmMain::PerformAppUpgrade() {
-  return false;
-}
-void TfrmMain::StartAppUpgradeTimer() {}
-void TfrmMain::StopAppUpgradeTimer() {}
-void TfrmMain::AppUpgradeTimerTimer() {}

@@ -14,6 +14,8 @@
 #include "core/Texts.h"
 #include "platform/SystemClockSetter.h"
 #include "reader/CardReadForm.h"
+#include "server/FolderFilesClass.h"
+#include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
 #include "terminal/ImageBox.h"
 #include "terminal/KeyCommands.h"
@@ -83,6 +85,10 @@ void TfrmMain::FormCreate() {
   Orders = FOrders.get();
   FFoodRemains = std::make_unique<TFoodRemains>();
   FoodRemains = FFoodRemains.get();
+  FFolderFiles = std::make_unique<TFolderFiles>();
+  FolderFiles = FFolderFiles.get();
+  FAppUpgrade = std::make_unique<TAppUpgrade>();
+  AppUpgrade = FAppUpgrade.get();
 
   // The first duties come with the next full minute, after the start-up has loaded the day.
   FLastDutyMinute = MinuteOf(Now());
@@ -125,6 +131,15 @@ void TfrmMain::FormShow() {
         });
     RESTSynchro->SetOnRestoreConnection([this] { RESTRestoreConnection(); });
   }
+  if (RESTAppUpgrade) {
+    RESTAppUpgrade->SetBaseURL();
+    RESTAppUpgrade->SetOnException(
+        [this](const EZorbenuError& E, const QString& AText, bool AConnectError) {
+          RESTRequestException(E, AText, AConnectError);
+        });
+    RESTAppUpgrade->SetOnRestoreConnection([this] { RESTRestoreConnection(); });
+    RESTAppUpgrade->SetOnRequestTimeout([this] { RESTAsyncTimeout(); });
+  }
   ShowDate();
   AutoStartTimer->start();
 }
@@ -159,7 +174,7 @@ void TfrmMain::InitApp() {
     ShowNotice(QString());
     StartFoodDelivery();
   }
-  if (PerformAppUpgrade())
+  if (AppUpgradeAvailable() && PerformAppUpgrade())
     return; // the update script has taken over; the program is ending
   StartAppUpgradeTimer();
 }
@@ -254,6 +269,10 @@ void TfrmMain::FormClose() {
   FClosed = true;
   TimeDisplayTimer->stop();
   StopReadCard();
+  FAppUpgrade.reset();
+  AppUpgrade = nullptr;
+  FFolderFiles.reset();
+  FolderFiles = nullptr;
   FFoodRemains.reset();
   FoodRemains = nullptr;
   FOrders.reset();

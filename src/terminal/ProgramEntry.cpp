@@ -9,6 +9,7 @@
 #include "platform/HttpClient.h"
 #include "platform/SystemClockSetter.h"
 #include "reader/CardReadForm.h"
+#include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
 #include "terminal/MainForm.h"
 #include "terminal/ZorbenuApplication.h"
@@ -65,6 +66,8 @@ int RunTerminal(const TProgramOptions& AOptions, const TStartErrorProc& AShowErr
   main->SetWindowed(AOptions.Windowed);
   auto synchro = std::make_unique<TRESTSynchro>();
   RESTSynchro = synchro.get();
+  auto appUpgrade = std::make_unique<TRESTAppUpgrade>();
+  RESTAppUpgrade = appUpgrade.get();
   // The card-read strip belongs to the main window and goes with it.
   new TfrmCardRead(main.get());
   InstallMsgDlgMessageHook();
@@ -77,6 +80,8 @@ int RunTerminal(const TProgramOptions& AOptions, const TStartErrorProc& AShowErr
 
   // Calls the reader queued for this thread before it stopped still arrive once.
   QCoreApplication::sendPostedEvents();
+  RESTAppUpgrade = nullptr;
+  appUpgrade.reset();
   RESTSynchro = nullptr;
   synchro.reset();
   main.reset();
