@@ -192,6 +192,14 @@ public:
   void LogoDblClick();
   void AutoCancelTimerTimer();
   void UpdateProgressBarTimerTimer();
+  // APoint in window coordinates; administration opens when it lies on the logo.
+  void OverlayTap(QPoint APoint);
+  void OverlayDblClick();
+  // The automatic-cancel period lent to the administration screen, with its countdown bar.
+  void StartAutoCancel();
+  void StopAutoCancel();
+  void StartTimeoutProgress(int AMax);
+  void StopTimeoutProgress();
 
   // ---- Self-upgrade ----
   // A downloaded upgrade is waiting to be installed.
@@ -332,6 +340,8 @@ private:
   void PlaceLogMemo(QWidget* AContainer);
   // Cell sources and selection handling of the report grids (MainFormReports.cpp).
   void ConnectReportEvents();
+  // Double clicks on the notice (MainFormAdmin.cpp).
+  void ConnectAdminEvents();
 
   int FActiveMealIndex = -1;
   int FActiveFoodCategIndex = -1;

@@ -23,10 +23,7 @@ void TfrmMain::StartConnectErrorTimer() {
   WriteDebugLog(QStringLiteral("BeginConnectError"));
   StopAppUpgradeTimer();
   // A countdown lent to another screen has no meaning while the server is away.
-  ProgressBarUpdateTimer->stop();
-  ProgressBar->setValue(0);
-  ProgressBar->hide();
-  lblTerminalCode->show();
+  StopTimeoutProgress();
   ShowNotice(GetText(TTextId::rsConnectionError));
   ReconnectTimer->start();
 }

@@ -417,6 +417,7 @@ void TfrmMain::ConnectEvents() {
     connect(area, &TTouchArea::Clicked, this, &TfrmMain::CustomerInfoLayoutClick);
   connect(TabControl, &QStackedWidget::currentChanged, this, &TfrmMain::TabControlChange);
   ConnectReportEvents();
+  ConnectAdminEvents();
 
   FoodOrderedLayout->installEventFilter(this);
 

@@ -4,6 +4,3 @@
 // When the real behaviour lands in a file of its own, its functions leave this file.
 #include "terminal/MainForm.h"
 
-void TfrmMain::LogoDblClick() {}
-void TfrmMain::AutoCancelTimerTimer() {}
-void TfrmMain::UpdateProgressBarTimerTimer() {}

@@ -1,0 +1,464 @@
+#include "admin/AdminForm.h"
+#include "admin/DataModule.h"
+#include "admin/MsgDlgForm.h"
+#include "admin/TouchKeybdFmx.h"
+#include "core/ConfigClass.h"
+#include "core/Globals.h"
+#include "core/InfoClass.h"
+#include "support/ModalHelper.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The screen over a configuration loaded from a temporary Zorbenu.ini that also holds lines
+// the screen knows nothing about.
+class AdminForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    WriteIni("; written by the installer\r\n"
+             "[config]\r\n"
+             "ServerIP=10.0.0.5\r\n"
+             "ServerPort=8443\r\n"
+             "ServerHTTPS=1\r\n"
+             "CardReaderType=VK-EM4\r\n"
+             "CardReaderPort=COM12\r\n"
+             "TerminalCode=T01\r\n"
+             "Canteen=J1\r\n"
+             "FontSizeFoodName=L\r\n"
+             "AmountReportDays=5\r\n"
+             "ShowCustomerName=0\r\n"
+             "AutoCancelTimeout=20\r\n"
+             "[other]\r\n"
+             "Keep=this line\r\n");
+    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("Zorbenu")));
+    ASSERT_TRUE(FConfig->LoadFromFile());
+    FConfig->SetAdminPsw(QStringLiteral("Secret1"));
+    FConfig->SetTerminalPsw(QStringLiteral("term-pass"));
+    Config = FConfig.get();
+    FInfo.SetApiVersion(QStringLiteral("2.7"));
+    Info = &FInfo;
+    SetMsgDlgAutoCloseMs(2000);
+  }
+  void TearDown() override {
+    delete FForm.data();
+    CloseTouchKeyboard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Config = nullptr;
+    Info = nullptr;
+    SetMsgDlgAutoCloseMs(0);
+  }
+
+  QString IniPath() const { return FDir.filePath(QStringLiteral("Zorbenu.ini")); }
+  void WriteIni(const QByteArray& AContent) const {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(AContent);
+  }
+  QString ReadIni() const {
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  // Shows the screen (not modally: the test plays the user) and records its callbacks.
+  void Open() {
+    FForm = new TfrmAdmin();
+    FForm->SetAutoCancelStartProc([this] { ++FStarts; });
+    FForm->SetAutoCancelStopProc([this] { ++FStops; });
+    QObject::connect(FForm.data(), &QDialog::finished, [this](int AResult) { FResult = AResult; });
+    FForm->show();
+  }
+  // Types AText into the field key by key, as a keyboard would (also letters QTest cannot).
+  static void Type(QLineEdit* AEdit, const QString& AText) {
+    for (const QChar ch : AText) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QCoreApplication::sendEvent(AEdit, &press);
+    }
+  }
+  void Login(const QString& APassword = QStringLiteral("Secret1")) {
+    FForm->edtPsw->setText(APassword);
+    FForm->btnLogin->click();
+  }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TConfig> FConfig;
+  TInfo FInfo;
+  TData FData;
+  TModalHelper FModals;
+  QPointer<TfrmAdmin> FForm;
+  int FStarts = 0;
+  int FStops = 0;
+  int FResult = -1;
+};
+
+TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet) {
+  Open();
+  EXPECT_EQ(FStarts, 1);
+  EXPECT_EQ(FStops, 0);
+  EXPECT_EQ(frmAdmin, FForm.data());
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+  EXPECT_TRUE(FForm->lblCaption->text().isEmpty());
+  EXPECT_FALSE(FForm->btnSave->isVisible());
+  EXPECT_EQ(FForm->btnClose->text(), QStringLiteral("Zatvoriť"));
+  EXPECT_EQ(FForm->edtPsw->echoMode(), QLineEdit::Password);
+
+  const QStringList values = FForm->InfoValues();
+  ASSERT_EQ(values.size(), 8);
+  EXPECT_LE(values[1].size(), 15);
+  EXPECT_EQ(values[3], QStringLiteral("T01"));
+  EXPECT_EQ(values[4], QStringLiteral("J1"));
+  EXPECT_TRUE(values[5].startsWith(FConfig->AppVerStr() + QLatin1Char(' ')));
+  EXPECT_EQ(values[6], QStringLiteral("2.7"));
+  EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblInfo11"))->text(),
+            QStringLiteral("Informácie o terminále"));
+}
+
+TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
+  Open();
+  for (const char* wrong : {"secret1", "SECRET1", "Secret", "Secret12", ""}) {
+    SCOPED_TRACE(wrong);
+    Login(QString::fromLatin1(wrong));
+    EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+    EXPECT_EQ(FForm->edtPsw->text(), QString::fromLatin1(wrong));
+  }
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+  EXPECT_EQ(FStops, 0);
+
+  // Enter in the field logs in as the button does.
+  FForm->edtPsw->setText(QStringLiteral("Secret1"));
+  QTest::keyClick(FForm->edtPsw, Qt::Key_Return);
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmFunc);
+  EXPECT_EQ(FForm->lblCaption->text(), QStringLiteral("ADMIN"));
+  EXPECT_EQ(FStops, 1);
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+}
+
+TEST_F(AdminForm, EditorShowsTheConfiguration) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabConfig);
+  EXPECT_TRUE(FForm->btnSave->isVisibleTo(FForm));
+  EXPECT_EQ(FForm->btnClose->text(), QStringLiteral("Zrušiť"));
+  EXPECT_FALSE(FForm->btnConfig->isEnabled());
+  EXPECT_FALSE(FForm->btnChangeAdminPsw->isEnabled());
+  EXPECT_FALSE(FForm->btnCloseApp->isEnabled());
+
+  EXPECT_EQ(FForm->edtServerIP->text(), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(FForm->edtServerPort->text(), QStringLiteral("8443"));
+  EXPECT_TRUE(FForm->chbHttps->isChecked());
+  EXPECT_TRUE(FForm->rbtReaderTypeVelkor4->isChecked());
+  EXPECT_EQ(FForm->edtReaderPort->text(), QStringLiteral("12"));
+  EXPECT_EQ(FForm->edtTerminalCode->text(), QStringLiteral("T01"));
+  EXPECT_EQ(FForm->edtTerminalPsw->text(), QStringLiteral("term-pass"));
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(FForm->edtCanteen->text(), QStringLiteral("J1"));
+  EXPECT_TRUE(FForm->rbtFontLarge->isChecked());
+  EXPECT_EQ(FForm->edtAmountReportDays->text(), QStringLiteral("5"));
+  EXPECT_FALSE(FForm->chbShowCustomerName->isChecked());
+
+  // Escape (the on-screen keyboard has one) neither closes the editor nor the screen.
+  QTest::keyClick(FForm->edtServerIP, Qt::Key_Escape);
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabConfig);
+  EXPECT_TRUE(FForm->isVisible());
+
+  // Cancel closes the editor without touching the configuration.
+  FForm->edtServerIP->setText(QStringLiteral("changed"));
+  FForm->btnClose->click();
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+  EXPECT_EQ(FConfig->ServerIP(), QStringLiteral("10.0.0.5"));
+  EXPECT_TRUE(FForm->btnConfig->isEnabled());
+  EXPECT_EQ(FForm->btnClose->text(), QStringLiteral("Zatvoriť"));
+  ASSERT_TRUE(FForm);
+  EXPECT_EQ(FResult, -1);
+}
+
+TEST_F(AdminForm, ReaderTypesAndFontSizesMapBothWays) {
+  const struct {
+    const char* Stored;
+    QRadioButton* TfrmAdmin::*Button;
+    const char* Saved;
+  } readers[] = {{"VK-EM", &TfrmAdmin::rbtReaderTypeVelkor, "VK-EM"},
+                 {"VK-EM3", &TfrmAdmin::rbtReaderTypeVelkor3, "VK-EM3"},
+                 {"DUHA", &TfrmAdmin::rbtReaderTypeDuha, "DUHA"},
+                 {"DIP", &TfrmAdmin::rbtReaderTypeDip, "DIP"},
+                 // Not one of the known types, nor the same letters in another case.
+                 {"vk-em", &TfrmAdmin::rbtReaderTypeOther, ""},
+                 {"XYZ", &TfrmAdmin::rbtReaderTypeOther, ""}};
+  Open();
+  Login();
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.Stored);
+    FConfig->SetCardReaderType(QString::fromLatin1(r.Stored));
+    FForm->btnConfig->click();
+    EXPECT_TRUE((FForm->*r.Button)->isChecked());
+    FModals.Expect(ClickButton(QStringLiteral("OK")));
+    FForm->btnSave->click();
+    EXPECT_EQ(FConfig->CardReaderType(), QString::fromLatin1(r.Saved));
+  }
+  const struct {
+    int Stored;
+    QRadioButton* TfrmAdmin::*Button;
+    int Saved;
+  } sizes[] = {{3, &TfrmAdmin::rbtFontExtraLarge, 3},
+               {2, &TfrmAdmin::rbtFontLarge, 2},
+               {1, &TfrmAdmin::rbtFontMedium, 1},
+               {7, &TfrmAdmin::rbtFontMedium, 1}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.Stored);
+    FConfig->SetFontSizeFoodName(s.Stored);
+    FForm->btnConfig->click();
+    EXPECT_TRUE((FForm->*s.Button)->isChecked());
+    FModals.Expect(ClickButton(QStringLiteral("OK")));
+    FForm->btnSave->click();
+    EXPECT_EQ(FConfig->FontSizeFoodName(), s.Saved);
+  }
+}
+
+TEST_F(AdminForm, SavedEditsReachTheIniAndKeepForeignLines) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  FForm->edtServerIP->setText(QStringLiteral("192.168.1.9"));
+  FForm->edtServerPort->setText(QStringLiteral("8080"));
+  FForm->chbHttps->setChecked(false);
+  FForm->rbtReaderTypeDuha->setChecked(true);
+  FForm->edtReaderPort->setText(QStringLiteral("3"));
+  FForm->edtTerminalCode->setText(QStringLiteral("T02"));
+  FForm->edtTerminalPsw->setText(QStringLiteral("new-term"));
+  FForm->edtCanteen->setText(QStringLiteral("J2"));
+  FForm->rbtFontExtraLarge->setChecked(true);
+  FForm->edtAmountReportDays->setText(QStringLiteral("30"));
+  FForm->chbShowCustomerName->setChecked(true);
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+
+  EXPECT_TRUE(FModals.WasShown(QStringLiteral("Konfigurácia bola uložená.")));
+  EXPECT_TRUE(FForm->ConfigChanged());
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+
+  TConfig reread(FDir.filePath(QStringLiteral("Zorbenu")));
+  ASSERT_TRUE(reread.LoadFromFile());
+  EXPECT_EQ(reread.ServerIP(), QStringLiteral("192.168.1.9"));
+  EXPECT_EQ(reread.ServerPort(), QStringLiteral("8080"));
+  EXPECT_FALSE(reread.ServerHTTPS());
+  EXPECT_EQ(reread.CardReaderType(), QStringLiteral("DUHA"));
+  EXPECT_EQ(reread.CardReaderPort(), QStringLiteral("COM3"));
+  EXPECT_EQ(reread.TerminalCode(), QStringLiteral("T02"));
+  EXPECT_EQ(reread.TerminalPsw(), QStringLiteral("new-term"));
+  EXPECT_EQ(reread.Canteen(), QStringLiteral("J2"));
+  EXPECT_EQ(reread.FontSizeFoodName(), 3);
+  EXPECT_EQ(reread.AmountReportDays(), 30);
+  EXPECT_TRUE(reread.ShowCustomerName());
+  EXPECT_EQ(reread.AdminPsw(), QStringLiteral("Secret1"));
+  EXPECT_EQ(reread.AutoCancelTimeout(), 20);
+  const QString ini = ReadIni();
+  EXPECT_TRUE(ini.contains(QStringLiteral("; written by the installer")));
+  EXPECT_TRUE(ini.contains(QStringLiteral("Keep=this line")));
+  EXPECT_FALSE(ini.contains(QStringLiteral("new-term"))); // stored encrypted
+
+  // An empty port field gives "COM".
+  FForm->btnConfig->click();
+  FForm->edtReaderPort->clear();
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  EXPECT_EQ(FConfig->CardReaderPort(), QStringLiteral("COM"));
+}
+
+TEST_F(AdminForm, FieldRulesWhileTyping) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  FForm->edtTerminalCode->clear();
+  Type(FForm->edtTerminalCode, QStringLiteral("abc1é"));
+  EXPECT_EQ(FForm->edtTerminalCode->text(), QStringLiteral("ABC1é"));
+  FForm->edtCanteen->clear();
+  Type(FForm->edtCanteen, QStringLiteral("j2"));
+  EXPECT_EQ(FForm->edtCanteen->text(), QStringLiteral("J2"));
+  for (QLineEdit* digitsOnly : {FForm->edtServerPort, FForm->edtReaderPort}) {
+    digitsOnly->clear();
+    Type(digitsOnly, QStringLiteral("8a0-8"));
+    EXPECT_EQ(digitsOnly->text(), QStringLiteral("808"));
+  }
+  FForm->edtAmountReportDays->clear();
+  Type(FForm->edtAmountReportDays, QStringLiteral("123456"));
+  EXPECT_EQ(FForm->edtAmountReportDays->text(), QStringLiteral("1234"));
+}
+
+TEST_F(AdminForm, DayCountOutsideOneToThirtyBecomesTwo) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  const struct {
+    const char* Typed;
+    const char* After;
+  } cases[] = {{"45", "2"}, {"0", "2"}, {"30", "30"}, {"1", "1"}, {"31", "2"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    FForm->edtAmountReportDays->setText(QString::fromLatin1(c.Typed));
+    FForm->edtAmountReportDaysExit();
+    EXPECT_EQ(FForm->edtAmountReportDays->text(), QString::fromLatin1(c.After));
+  }
+  // Save takes no focus, so the rule must hold for a value that was never left.
+  FForm->edtAmountReportDays->setText(QStringLiteral("45"));
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  EXPECT_EQ(FConfig->AmountReportDays(), 2);
+}
+
+TEST_F(AdminForm, EmptyDayCountShowsTheErrorAndWritesNothing) {
+  const QString before = ReadIni();
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  FForm->edtServerIP->setText(QStringLiteral("1.2.3.4"));
+  FForm->edtAmountReportDays->clear();
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  ASSERT_EQ(FModals.Shown().size(), 1);
+  EXPECT_EQ(FModals.Shown()[0].Caption, QStringLiteral("CHYBA"));
+  EXPECT_TRUE(FModals.Shown()[0].Text.contains(QStringLiteral("not a valid integer")));
+  EXPECT_EQ(ReadIni(), before);
+  EXPECT_FALSE(FForm->ConfigChanged());
+  // What was copied before the failing step stays in memory.
+  EXPECT_EQ(FConfig->ServerIP(), QStringLiteral("1.2.3.4"));
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+}
+
+TEST_F(AdminForm, MissingIniIsReportedAndNotCountedAsSaved) {
+  Open();
+  Login();
+  ASSERT_TRUE(QFile::remove(IniPath()));
+  FForm->btnConfig->click();
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  EXPECT_FALSE(FModals.WasShown(QStringLiteral("Konfigurácia bola uložená.")));
+  EXPECT_TRUE(FModals.WasShown(QStringLiteral("Konfigurácia nebola uložená.")));
+  EXPECT_FALSE(FForm->ConfigChanged());
+  FForm->btnClose->click();
+  EXPECT_EQ(FResult, mrCancel);
+}
+
+TEST_F(AdminForm, PasswordChangeChecksBothFieldsAndSaves) {
+  Open();
+  Login();
+  FForm->btnChangeAdminPsw->click();
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabAdmChangePsw);
+  EXPECT_TRUE(FForm->edtNewAdmPsw1->text().isEmpty());
+
+  const struct {
+    const char* First;
+    const char* Second;
+    const char* Warning;
+  } refused[] = {{"", "x", "Heslo musí byť zadané!"},
+                 {"x", "", "Heslo musí byť zadané!"},
+                 {"abc", "abC", "Heslá nie sú totožné!"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.Warning);
+    FModals.ClearShown();
+    FForm->edtNewAdmPsw1->setText(QString::fromUtf8(r.First));
+    FForm->edtNewAdmPsw2->setText(QString::fromUtf8(r.Second));
+    FModals.Expect(ClickButton(QStringLiteral("OK")));
+    FForm->btnSave->click();
+    EXPECT_TRUE(FModals.WasShown(QString::fromUtf8(r.Warning)));
+    EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabAdmChangePsw);
+    EXPECT_EQ(FConfig->AdminPsw(), QStringLiteral("Secret1"));
+  }
+
+  FForm->edtNewAdmPsw1->setText(QStringLiteral("Nové9"));
+  FForm->edtNewAdmPsw2->setText(QStringLiteral("Nové9"));
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  EXPECT_TRUE(FModals.WasShown(QStringLiteral("Heslo bolo zmenené.")));
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+  TConfig reread(FDir.filePath(QStringLiteral("Zorbenu")));
+  ASSERT_TRUE(reread.LoadFromFile());
+  EXPECT_EQ(reread.AdminPsw(), QStringLiteral("Nové9"));
+  EXPECT_TRUE(ReadIni().contains(QStringLiteral("Keep=this line")));
+
+  // A password change alone is no configuration change.
+  FForm->btnClose->click();
+  EXPECT_EQ(FResult, mrCancel);
+  EXPECT_EQ(FStops, 2); // after the login and on closing
+}
+
+TEST_F(AdminForm, FailedPasswordSaveRestoresTheOldPassword) {
+  Open();
+  Login();
+  ASSERT_TRUE(QFile::remove(IniPath()));
+  FForm->btnChangeAdminPsw->click();
+  FForm->edtNewAdmPsw1->setText(QStringLiteral("other"));
+  FForm->edtNewAdmPsw2->setText(QStringLiteral("other"));
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  EXPECT_EQ(FConfig->AdminPsw(), QStringLiteral("Secret1"));
+  EXPECT_FALSE(FModals.WasShown(QStringLiteral("Heslo bolo zmenené.")));
+  EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+}
+
+TEST_F(AdminForm, ModalResults) {
+  // Two saves and then close: 6.
+  Open();
+  Login();
+  for (int i = 0; i < 2; ++i) {
+    FForm->btnConfig->click();
+    FModals.Expect(ClickButton(QStringLiteral("OK")));
+    FForm->btnSave->click();
+  }
+  FForm->btnClose->click();
+  EXPECT_EQ(FResult, mrYes);
+  EXPECT_EQ(frmAdmin, nullptr);
+  delete FForm.data();
+
+  // Closing on the login page, without logging in: 2.
+  FResult = -1;
+  Open();
+  FForm->btnClose->click();
+  EXPECT_EQ(FResult, mrCancel);
+  delete FForm.data();
+
+  // Ending the program: 8, with the countdown stopped and the keyboard closed.
+  FResult = -1;
+  FStops = 0;
+  Open();
+  Login();
+  FForm->btnKeybd->click();
+  ASSERT_NE(TouchKeyboard(), nullptr);
+  FForm->btnCloseApp->click();
+  EXPECT_EQ(FResult, mrEndProgram);
+  EXPECT_EQ(FStops, 2);
+  EXPECT_EQ(TouchKeyboard(), nullptr);
+}
+
+TEST_F(AdminForm, AutoCancelTimeoutClosesAsCancelled) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  FModals.Expect(ClickButton(QStringLiteral("OK")));
+  FForm->btnSave->click();
+  FForm->btnConfig->click();
+  FForm->AutoCancelTimeout();
+  // Even after a save: the automatic cancel gives 2.
+  EXPECT_EQ(FResult, mrCancel);
+  EXPECT_FALSE(FForm->isVisible());
+  EXPECT_EQ(FStops, 2);
+}
+
+} // namespace
