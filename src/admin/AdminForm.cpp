@@ -169,7 +169,7 @@ void TfrmAdmin::CreateTopBar() {
   top->setObjectName(QStringLiteral("TopLayout"));
   top->setFixedHeight(70);
   auto* row = new QHBoxLayout(top);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(5, 5, 5, 5);
   row->setSpacing(10);
   lblCaption = new QLabel(top);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
@@ -200,7 +200,8 @@ void TfrmAdmin::CreateLoginPage() {
 
   auto* login = new QWidget(tabAdmLogin);
   login->setObjectName(QStringLiteral("LoginLayout"));
-  login->setFixedWidth(391 + 60);
+  // Its fields are placed, not laid out, so the container must be given their room.
+  login->setFixedSize(391 + 60, 40 + 40 + 40);
   edtPsw = NewEdit(login, "edtPsw", 40, 40);
   edtPsw->setEchoMode(QLineEdit::Password);
   edtPsw->setPlaceholderText(QStringLiteral("Zadajte heslo"));

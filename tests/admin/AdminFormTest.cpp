@@ -118,6 +118,11 @@ TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet
   EXPECT_FALSE(FForm->btnSave->isVisible());
   EXPECT_EQ(FForm->btnClose->text(), QStringLiteral("Zatvoriť"));
   EXPECT_EQ(FForm->edtPsw->echoMode(), QLineEdit::Password);
+  // The field and its button have room on the page, not only a place.
+  FForm->resize(1024, 768);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(FForm->edtPsw->visibleRegion().isEmpty());
+  EXPECT_FALSE(FForm->btnLogin->visibleRegion().isEmpty());
 
   const QStringList values = FForm->InfoValues();
   ASSERT_EQ(values.size(), 8);

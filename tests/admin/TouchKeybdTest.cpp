@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -143,6 +144,31 @@ TEST_F(TouchKeybd, OneWindowThatOnlyClosesWhenAllowed) {
   ShowTouchKeyboard(FWindow.get());
   ASSERT_NE(TouchKeyboard(), nullptr);
   EXPECT_FALSE(TouchKeyboard()->ShiftLatched());
+}
+
+TEST_F(TouchKeybd, DraggingMovesItAndTheClosePictureClosesIt) {
+  auto mouse = [this](QEvent::Type AType, QPoint ALocal, Qt::MouseButtons AButtons) {
+    QMouseEvent event(AType, QPointF(ALocal), QPointF(FKeybd->mapToGlobal(ALocal)),
+                      AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AButtons, {});
+    QCoreApplication::sendEvent(FKeybd, &event);
+  };
+  // The blue bar lets touches through to the window, which follows the pointer.
+  const QPoint start = FKeybd->pos();
+  mouse(QEvent::MouseButtonPress, QPoint(100, 10), Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPoint(140, 30), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPoint(140, 30), Qt::NoButton);
+  EXPECT_EQ(FKeybd->pos(), start + QPoint(40, 20));
+
+  auto* closeImage = FKeybd->findChild<QWidget*>(QStringLiteral("ImageClose"));
+  ASSERT_NE(closeImage, nullptr);
+  const QPointF centre = QRectF(closeImage->rect()).center();
+  QMouseEvent press(QEvent::MouseButtonPress, centre, closeImage->mapToGlobal(centre),
+                    Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(closeImage, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, closeImage->mapToGlobal(centre),
+                      Qt::LeftButton, Qt::NoButton, {});
+  QCoreApplication::sendEvent(closeImage, &release);
+  EXPECT_EQ(TouchKeyboard(), nullptr);
 }
 
 TEST_F(TouchKeybd, NothingIsTypedWithoutAFocusedField) {
