@@ -79,19 +79,15 @@ bool UpgradeFileVersion(const QString& AFileName, int& AMajor, int& AMinor) {
   return AMajor >= 0 && AMinor >= 0;
 }
 
-int NewestUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion) {
-  int best =
+int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion) {
+  const int running =
       static_cast<int>(ARunningVersion >> 16) * 100 + static_cast<int>(ARunningVersion & 0xFFFF);
-  int bestIndex = -1;
   for (int i = 0; i < AFiles.Count(); ++i) {
     int major = 0;
     int minor = 0;
-    if (!UpgradeFileVersion(AFiles.Items(i)->FileName, major, minor))
-      continue;
-    if (major * 100 + minor > best) {
-      best = major * 100 + minor;
-      bestIndex = i;
-    }
+    if (UpgradeFileVersion(AFiles.Items(i)->FileName, major, minor) &&
+        major * 100 + minor > running)
+      return i;
   }
-  return bestIndex;
+  return -1;
 }

@@ -35,7 +35,7 @@ public:
   void SetItem(int AIndex, const TFolderFileItem& AItem);
 };
 
-// The newest program version found in the upgrade folder.
+// The newer program version chosen from the upgrade folder.
 class TAppUpgrade {
 public:
   // Stores the values and clears Available: a new find must be downloaded first.
@@ -65,9 +65,10 @@ private:
 // either pair is not two digits.
 bool UpgradeFileVersion(const QString& AFileName, int& AMajor, int& AMinor);
 
-// The listed file with the highest version above ARunningVersion (high half major, low half
-// minor); the first of equal ones. -1 when none is newer.
-int NewestUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion);
+// The first listed file whose version is above ARunningVersion (high half major, low half
+// minor), even when a later one is higher: the next start then upgrades again. -1 when none
+// is newer.
+int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion);
 
 // The program-wide listing and upgrade record; the main window creates and releases them.
 extern TFolderFiles* FolderFiles;

@@ -106,7 +106,7 @@ void TfrmMain::AppUpgradeFileListAvailable() {
   if (RESTAppUpgrade->RESTResponse().StatusCode != 200 || !FolderFiles || !AppUpgrade || !Config ||
       FolderFiles->Count() == 0)
     return;
-  const int index = NewestUpgradeIndex(*FolderFiles, Config->AppVer());
+  const int index = FirstNewerUpgradeIndex(*FolderFiles, Config->AppVer());
   if (index < 0) {
     WriteDebugLog(QStringLiteral("  New version NOT available."));
     return;

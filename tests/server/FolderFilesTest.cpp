@@ -96,20 +96,20 @@ TEST(FolderFiles, VersionOfAListedName) {
   }
 }
 
-TEST(FolderFiles, NewestNewerFileIsChosen) {
+TEST(FolderFiles, FirstNewerFileIsChosen) {
   auto chosen = [](std::uint32_t AVersion, const QStringList& ANames) {
     TFolderFiles files;
     for (const QString& name : ANames)
       files.AddItem(name, QStringLiteral("1"), QString());
-    const int index = NewestUpgradeIndex(files, AVersion);
+    const int index = FirstNewerUpgradeIndex(files, AVersion);
     return index < 0 ? QString() : files.Items(index)->FileName;
   };
   const std::uint32_t v1_5 = (1u << 16) | 5u;
+  // The first newer one wins even when a later one is higher.
   EXPECT_EQ(chosen(v1_5, {"ZORBENU_01_05.zip", "ZORBENU_01_07.zip", "ZORBENU_01_06.zip"}),
             QStringLiteral("ZORBENU_01_07.zip"));
-  EXPECT_EQ(chosen(v1_5, {"ZORBENU_01_06.zip", "ZORBENU_01_08.zip", "ZORBENU_01_07.zip"}),
-            QStringLiteral("ZORBENU_01_08.zip"));
-  // Equal versions: the first listed wins.
+  EXPECT_EQ(chosen(v1_5, {"ZORBENU_01_04.zip", "ZORBENU_01_06.zip", "ZORBENU_01_08.zip"}),
+            QStringLiteral("ZORBENU_01_06.zip"));
   EXPECT_EQ(chosen(v1_5, {"zorbenu_01_06.zip", "ZORBENU_01_06.zip"}),
             QStringLiteral("zorbenu_01_06.zip"));
   EXPECT_EQ(chosen((1u << 16) | 99u, {"ZORBENU_02_00.zip"}), QStringLiteral("ZORBENU_02_00.zip"));

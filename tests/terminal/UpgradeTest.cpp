@@ -166,7 +166,7 @@ TEST_F(UpgradeTest, StartArmsTheCheckAndWiresTheModule) {
   EXPECT_TRUE(FUpgrade.RESTClient().BaseURL.contains(QString::number(FServer.Port())));
 }
 
-TEST_F(UpgradeTest, ListingChoosesTheNewestNewerZip) {
+TEST_F(UpgradeTest, ListingChoosesTheFirstNewerZip) {
   // The program is version 1.0.
   ASSERT_EQ(FConfig.AppVer(), 1u << 16);
   struct TCase {
@@ -176,7 +176,7 @@ TEST_F(UpgradeTest, ListingChoosesTheNewestNewerZip) {
   const TCase cases[] = {
       {{"ZORBENU_01_00.zip", "ZORBENU_1_07.zip", "ZORBENU_01_02.zip", "ZORBENU_01_03.zip",
         "ZORBENU_01_01.zip"},
-       "ZORBENU_01_03.zip"},
+       "ZORBENU_01_02.zip"},
       {{"zorbenu_01_07.zip"}, "ZORBENU_01_07.zip"},
       {{"ZORBENU_00_99.zip", "ZORBENU_01_00.zip", "readme.txt"}, ""},
       {{}, ""},
@@ -205,7 +205,7 @@ TEST_F(UpgradeTest, ListingChoosesTheNewestNewerZip) {
       EXPECT_FALSE(AppUpgrade->Available());
     }
   }
-  EXPECT_TRUE(LogText().contains(QStringLiteral("  GetFile=True (1.3)")));
+  EXPECT_TRUE(LogText().contains(QStringLiteral("  GetFile=True (1.2)")));
   EXPECT_TRUE(LogText().contains(QStringLiteral("  GetFile=True (1.7)")));
   EXPECT_TRUE(LogText().contains(QStringLiteral("  New version NOT available.")));
 }
