@@ -146,6 +146,10 @@ void ShowMessageOk(const QString& AText, TMsgDlgKind AKind) {
 TfrmAdmin::TfrmAdmin(QWidget* AOwner) : QDialog(AOwner, Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmAdmin"));
   setWindowTitle(QStringLiteral("Admin"));
+  // The screen lies over the dark serving screen and must read the same, whatever look the
+  // application has.
+  setStyleSheet(QStringLiteral("TfrmAdmin { background-color: #1c262e; }"
+                               "QLabel, QRadioButton, QCheckBox { color: #e8eef3; }"));
   resize(1024, 768);
   auto* form = new QVBoxLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
