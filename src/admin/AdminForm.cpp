@@ -455,7 +455,8 @@ void TfrmAdmin::btnConfigClick() {
     if (Config->CardReaderType() == QLatin1String(choice.Value))
       reader = this->*choice.Button;
   reader->setChecked(true);
-  edtReaderPort->setText(DigitsOf(Config->CardReaderPort()));
+  FEditorReaderPort = Config->CardReaderPort();
+  edtReaderPort->setText(DigitsOf(FEditorReaderPort));
   edtTerminalPsw->setText(Config->TerminalPsw());
   const int fontSize = Config->FontSizeFoodName();
   (fontSize == 3   ? rbtFontExtraLarge
@@ -506,7 +507,11 @@ void TfrmAdmin::SaveConfig() {
     Config->SetServerPort(edtServerPort->text());
     Config->SetServerHTTPS(chbHttps->isChecked());
     Config->SetCardReaderType(SelectedReaderType());
-    Config->SetCardReaderPort(QStringLiteral("COM") + edtReaderPort->text());
+    // The field holds only the number, so a device path (/dev/ttyUSB0) or a link name shows
+    // as its digits at most: saving other settings must not turn such a port into "COM".
+    Config->SetCardReaderPort(edtReaderPort->text() == DigitsOf(FEditorReaderPort)
+                                  ? FEditorReaderPort
+                                  : QStringLiteral("COM") + edtReaderPort->text());
     Config->SetTerminalCode(edtTerminalCode->text());
     Config->SetTerminalPsw(edtTerminalPsw->text());
     Config->SetCanteen(edtCanteen->text());

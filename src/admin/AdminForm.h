@@ -122,6 +122,8 @@ private:
   TEventProc FAutoCancelStartProc;
   TEventProc FAutoCancelStopProc;
   bool FConfigChanged = false;
+  // The reader port the editor was opened with; kept when its number is not edited.
+  QString FEditorReaderPort;
   bool FShown = false;
   bool FClosing = false;
   QButtonGroup* FReaderTypeGroup = nullptr;

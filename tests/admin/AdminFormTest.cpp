@@ -287,6 +287,38 @@ TEST_F(AdminForm, SavedEditsReachTheIniAndKeepForeignLines) {
   EXPECT_EQ(FConfig->CardReaderPort(), QStringLiteral("COM"));
 }
 
+// The field shows only the port's number: a port that is no COM name (a device path or a
+// link name) must survive a save of the other settings, and a typed number still wins.
+TEST_F(AdminForm, ReaderPortThatIsNoComNameSurvivesASave) {
+  struct TCase {
+    const char* Stored;
+    const char* Typed; // nullptr: the field is left as shown
+    const char* Saved;
+  };
+  const TCase cases[] = {
+      {"/tmp/demo/cardreader", nullptr, "/tmp/demo/cardreader"},
+      {"/dev/ttyUSB0", nullptr, "/dev/ttyUSB0"},
+      {"/dev/ttyUSB0", "4", "COM4"},
+      {"COM12", nullptr, "COM12"},
+      {"/dev/ttyUSB0", "", "COM"},
+  };
+  Open();
+  Login();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    FConfig->SetCardReaderPort(QString::fromUtf8(c.Stored));
+    FForm->btnConfig->click();
+    if (c.Typed)
+      FForm->edtReaderPort->setText(QString::fromUtf8(c.Typed));
+    FForm->rbtFontLarge->setChecked(true);
+    FModals.Expect(ClickButton(QStringLiteral("OK")));
+    FForm->btnSave->click();
+    TConfig reread(FDir.filePath(QStringLiteral("Zorbenu")));
+    ASSERT_TRUE(reread.LoadFromFile());
+    EXPECT_EQ(reread.CardReaderPort(), QString::fromUtf8(c.Saved));
+  }
+}
+
 TEST_F(AdminForm, FieldRulesWhileTyping) {
   Open();
   Login();
