@@ -44,6 +44,21 @@ public:
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   bool ValidIndex(int AIndex) const { return AIndex >= 0 && AIndex < Count(); }
+  // One step forward from AIndex, where -1 stands before the first item; false, and AIndex
+  // unchanged, from the last item or from further outside the list.
+  bool StepNextIndex(int& AIndex) const {
+    if (Count() == 0 || AIndex < -1 || AIndex >= Count() - 1)
+      return false;
+    ++AIndex;
+    return true;
+  }
+  // One step back; false, and AIndex unchanged, from the first item or before it.
+  bool StepPrevIndex(int& AIndex) const {
+    if (AIndex <= 0)
+      return false;
+    --AIndex;
+    return true;
+  }
   void Clear() { FItems.clear(); }
 
   auto begin() const { return FItems.begin(); }

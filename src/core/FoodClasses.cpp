@@ -44,17 +44,12 @@ QChar TFoodCategories::ActiveCategoryCode() const {
 }
 
 bool TFoodCategories::NextCategoryIndex(int& ACategoryIndex) const {
-  if (Count() == 0 || ACategoryIndex < -1 || ACategoryIndex >= Count() - 1)
-    return false;
-  ++ACategoryIndex;
-  return true;
+  return StepNextIndex(ACategoryIndex);
 }
 
 bool TFoodCategories::PrevCategoryIndex(int& ACategoryIndex) const {
-  if (ACategoryIndex > 0) {
-    --ACategoryIndex;
+  if (StepPrevIndex(ACategoryIndex))
     return true;
-  }
   // -2 wraps to the last category; an empty list has none to reach.
   if (ACategoryIndex == -2 && Count() > 0) {
     ACategoryIndex = Count() - 1;
@@ -63,16 +58,35 @@ bool TFoodCategories::PrevCategoryIndex(int& ACategoryIndex) const {
   return false;
 }
 
+namespace {
+
+using TCategoryStep = bool (TFoodCategories::*)(int&) const;
+
+// Name of the category one AStep away from the active one; empty when the step is not possible.
+QString StepCategoryName(const TFoodCategories& ACategories, TCategoryStep AStep) {
+  int index = ACategories.ActiveIndex();
+  if (!(ACategories.*AStep)(index) || !ACategories.ValidIndex(index))
+    return {};
+  return ACategories.CategoryName(ACategories.Items(index)->Code());
+}
+
+// Makes the category one AStep away the active one; the active one stays when it cannot move.
+bool StepActiveCategory(TFoodCategories& ACategories, TCategoryStep AStep) {
+  int index = ACategories.ActiveIndex();
+  if (!(ACategories.*AStep)(index))
+    return false;
+  ACategories.SetActiveIndex(index);
+  return true;
+}
+
+} // namespace
+
 QString TFoodCategories::NextCategoryName() const {
-  int index = FActiveIndex;
-  return NextCategoryIndex(index) ? CategoryName(Items(index)->Code()) : QString();
+  return StepCategoryName(*this, &TFoodCategories::NextCategoryIndex);
 }
 
 QString TFoodCategories::PrevCategoryName() const {
-  int index = FActiveIndex;
-  if (!PrevCategoryIndex(index) || !ValidIndex(index))
-    return {};
-  return CategoryName(Items(index)->Code());
+  return StepCategoryName(*this, &TFoodCategories::PrevCategoryIndex);
 }
 
 void TFoodCategories::Init() {
@@ -204,19 +218,11 @@ void TFoodMenu::UnselectCategory(QChar AFoodCategory, const TFoodMenuItem* AIgno
 }
 
 bool TFoodMenu::NextFoodCategory() {
-  int index = FFoodCategories->ActiveIndex();
-  if (!FFoodCategories->NextCategoryIndex(index))
-    return false;
-  FFoodCategories->SetActiveIndex(index);
-  return true;
+  return StepActiveCategory(*FFoodCategories, &TFoodCategories::NextCategoryIndex);
 }
 
 bool TFoodMenu::PrevFoodCategory() {
-  int index = FFoodCategories->ActiveIndex();
-  if (!FFoodCategories->PrevCategoryIndex(index))
-    return false;
-  FFoodCategories->SetActiveIndex(index);
-  return true;
+  return StepActiveCategory(*FFoodCategories, &TFoodCategories::PrevCategoryIndex);
 }
 
 // ---- TFoodRemains --------------------------------------------------------------------------

@@ -97,17 +97,11 @@ bool TMeals::MealServing(const QString& AName, std::uint16_t ADayMinute, TDateTi
 }
 
 bool TMeals::NextMealIndex(int& AMealIndex) const {
-  if (Count() == 0 || AMealIndex < -1 || AMealIndex >= Count() - 1)
-    return false;
-  ++AMealIndex;
-  return true;
+  return StepNextIndex(AMealIndex);
 }
 
 bool TMeals::PrevMealIndex(int& AMealIndex) const {
-  if (AMealIndex <= 0)
-    return false;
-  --AMealIndex;
-  return true;
+  return StepPrevIndex(AMealIndex);
 }
 
 bool TMeals::NextMeal() {
