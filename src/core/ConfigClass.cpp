@@ -123,6 +123,25 @@ bool ValidReportDays(int AValue) {
   return AValue >= 1 && AValue <= 30;
 }
 
+// Reads the existing file AFileName and hands it to AWork. Any failure on the way becomes one
+// error whose text (AErrorText, with "%1" for the cause) says what was being done. A missing
+// file is normal use, not an error: false.
+template <class TWork>
+bool WithIniFile(const QString& AFileName, const QString& AErrorText, TWork&& AWork) {
+  if (!QFileInfo(AFileName).isFile())
+    return false;
+  try {
+    TIniFile ini;
+    QString error;
+    if (!ini.LoadFromFile(AFileName, &error))
+      throw EZorbenuError(error);
+    AWork(ini);
+  } catch (const std::exception& e) {
+    throw EZorbenuError(AErrorText.arg(QString::fromUtf8(e.what())));
+  }
+  return true;
+}
+
 bool HasFolderPart(const QString& AFileName) {
   return AFileName.contains(u'/') || AFileName.contains(u'\\');
 }
@@ -161,19 +180,9 @@ QString TConfig::SaveFileName() const {
 }
 
 bool TConfig::LoadFromFile() {
-  const QString fileName = LoadFileName();
-  if (!QFileInfo(fileName).isFile())
+  if (!WithIniFile(LoadFileName(), QStringLiteral("Invalid configuration: '%1'"),
+                   [this](const TIniFile& AIni) { ReadKeys(AIni); }))
     return false;
-  try {
-    TIniFile ini;
-    QString error;
-    if (!ini.LoadFromFile(fileName, &error))
-      throw EZorbenuError(error);
-    ReadKeys(ini);
-  } catch (const std::exception& e) {
-    throw EZorbenuError(
-        QStringLiteral("Invalid configuration: '%1'").arg(QString::fromUtf8(e.what())));
-  }
   FLoaded = true;
   return true;
 }
@@ -211,34 +220,28 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
 
 bool TConfig::SaveToFile() {
   const QString fileName = SaveFileName();
-  if (!QFileInfo(fileName).isFile())
-    return false;
-  try {
-    TIniFile ini;
-    QString error;
-    if (!ini.LoadFromFile(fileName, &error))
-      throw EZorbenuError(error);
-    if (!ValidReportDays(FAmountReportDays))
-      FAmountReportDays = 2;
-    ini.WriteString(Section, QStringLiteral("ServerIP"), FServerIP);
-    ini.WriteString(Section, QStringLiteral("ServerPort"), FServerPort);
-    ini.WriteBool(Section, QStringLiteral("ServerHTTPS"), FServerHTTPS);
-    ini.WriteString(Section, QStringLiteral("CardReaderType"), FCardReaderType);
-    ini.WriteString(Section, QStringLiteral("CardReaderPort"), FCardReaderPort);
-    ini.WriteString(Section, QStringLiteral("TerminalCode"), FTerminalCode);
-    ini.WriteString(Section, QStringLiteral("TerminalPsw"), FTerminalPsw);
-    ini.WriteString(Section, QStringLiteral("FontSizeFoodName"), FontSizeToText(FFontSizeFoodName));
-    ini.WriteInteger(Section, QStringLiteral("AmountReportDays"), FAmountReportDays);
-    ini.WriteBool(Section, QStringLiteral("ShowCustomerName"), FShowCustomerName);
-    ini.WriteString(Section, QStringLiteral("Canteen"), FCanteen);
-    ini.WriteString(Section, QStringLiteral("AdminPsw"), FAdminPsw);
-    if (!ini.SaveToFile(fileName, &error))
-      throw EZorbenuError(error);
-  } catch (const std::exception& e) {
-    throw EZorbenuError(
-        QStringLiteral("Error saving configuration: '%1'").arg(QString::fromUtf8(e.what())));
-  }
-  return true;
+  return WithIniFile(
+      fileName, QStringLiteral("Error saving configuration: '%1'"),
+      [this, &fileName](TIniFile& AIni) {
+        if (!ValidReportDays(FAmountReportDays))
+          FAmountReportDays = 2;
+        AIni.WriteString(Section, QStringLiteral("ServerIP"), FServerIP);
+        AIni.WriteString(Section, QStringLiteral("ServerPort"), FServerPort);
+        AIni.WriteBool(Section, QStringLiteral("ServerHTTPS"), FServerHTTPS);
+        AIni.WriteString(Section, QStringLiteral("CardReaderType"), FCardReaderType);
+        AIni.WriteString(Section, QStringLiteral("CardReaderPort"), FCardReaderPort);
+        AIni.WriteString(Section, QStringLiteral("TerminalCode"), FTerminalCode);
+        AIni.WriteString(Section, QStringLiteral("TerminalPsw"), FTerminalPsw);
+        AIni.WriteString(Section, QStringLiteral("FontSizeFoodName"),
+                         FontSizeToText(FFontSizeFoodName));
+        AIni.WriteInteger(Section, QStringLiteral("AmountReportDays"), FAmountReportDays);
+        AIni.WriteBool(Section, QStringLiteral("ShowCustomerName"), FShowCustomerName);
+        AIni.WriteString(Section, QStringLiteral("Canteen"), FCanteen);
+        AIni.WriteString(Section, QStringLiteral("AdminPsw"), FAdminPsw);
+        QString error;
+        if (!AIni.SaveToFile(fileName, &error))
+          throw EZorbenuError(error);
+      });
 }
 
 QString TConfig::WithAppDir(const QString& AFileName) const {
