@@ -51,6 +51,20 @@ TMeal ReadMeal(const TStatement& AQuery) {
   return Meal;
 }
 
+// Every row of AQuery, each read by ARead.
+template <class TRead> auto AllRows(TStatement& AQuery, TRead ARead) {
+  std::vector<decltype(ARead(AQuery))> Result;
+  while (AQuery.Step())
+    Result.push_back(ARead(AQuery));
+  return Result;
+}
+
+// The first row of AQuery read by ARead; none when the query finds nothing.
+template <class TRead> auto FirstRow(TStatement& AQuery, TRead ARead) {
+  using TRow = decltype(ARead(AQuery));
+  return AQuery.Step() ? std::optional<TRow>(ARead(AQuery)) : std::optional<TRow>();
+}
+
 } // namespace
 
 bool MealClosed(const TMeal& AMeal, const TLocalTime& ANow) {
@@ -72,9 +86,8 @@ std::optional<TMeal> FindMeal(TDatabase& ADb, const std::string& ACanteen, TDay 
                               const std::string& ACode) {
   auto Query = ADb.Prepare(std::string("SELECT ") + MealColumns +
                            "WHERE canteen = ? AND day = ? AND code = ?");
-  if (!Query.BindAll(ACanteen, DayToText(ADay), ACode).Step())
-    return std::nullopt;
-  return ReadMeal(Query);
+  Query.BindAll(ACanteen, DayToText(ADay), ACode);
+  return FirstRow(Query, ReadMeal);
 }
 
 std::vector<TMeal> CanteenMeals(TDatabase& ADb, const std::string& ACanteen, TDay AFromDay) {
@@ -82,10 +95,7 @@ std::vector<TMeal> CanteenMeals(TDatabase& ADb, const std::string& ACanteen, TDa
                            "WHERE canteen = ? AND (day >= ? OR finished = 0) "
                            "ORDER BY day, minutes_start, code");
   Query.BindAll(ACanteen, DayToText(AFromDay));
-  std::vector<TMeal> Result;
-  while (Query.Step())
-    Result.push_back(ReadMeal(Query));
-  return Result;
+  return AllRows(Query, ReadMeal);
 }
 
 std::vector<TMenuItem> MenuItems(TDatabase& ADb, const TMeal& AMeal) {
@@ -93,10 +103,7 @@ std::vector<TMenuItem> MenuItems(TDatabase& ADb, const TMeal& AMeal) {
                            "WHERE m.canteen = ? AND m.day = ? AND m.meal = ? "
                            "ORDER BY m.category, m.number");
   Query.BindAll(AMeal.Canteen, DayToText(AMeal.Day), AMeal.Code);
-  std::vector<TMenuItem> Result;
-  while (Query.Step())
-    Result.push_back(ReadMenuItem(Query));
-  return Result;
+  return AllRows(Query, ReadMenuItem);
 }
 
 std::optional<TMenuItem> FindMenuItem(TDatabase& ADb, const TMeal& AMeal, char ACategory,
@@ -106,9 +113,7 @@ std::optional<TMenuItem> FindMenuItem(TDatabase& ADb, const TMeal& AMeal, char A
                            "AND m.number = ?");
   Query.BindAll(AMeal.Canteen, DayToText(AMeal.Day), AMeal.Code, std::string(1, ACategory),
                 ANumber);
-  if (!Query.Step())
-    return std::nullopt;
-  return ReadMenuItem(Query);
+  return FirstRow(Query, ReadMenuItem);
 }
 
 std::vector<TMenuItem> OrderRowItems(TDatabase& ADb, std::int64_t AOrderId) {
@@ -116,10 +121,7 @@ std::vector<TMenuItem> OrderRowItems(TDatabase& ADb, std::int64_t AOrderId) {
                            "JOIN order_rows r ON r.menu_item = m.id WHERE r.order_id = ? "
                            "ORDER BY r.position");
   Query.BindAll(AOrderId);
-  std::vector<TMenuItem> Result;
-  while (Query.Step())
-    Result.push_back(ReadMenuItem(Query));
-  return Result;
+  return AllRows(Query, ReadMenuItem);
 }
 
 std::optional<TCustomerRecord> FindCustomer(TDatabase& ADb, const std::string& APid) {
