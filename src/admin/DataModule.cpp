@@ -24,14 +24,21 @@ QPen Stroke(const QColor& AColor, qreal AWidth) {
   return QPen(AColor, AWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// Each picture is drawn in its own nominal coordinates; the caller scales the painter.
-void DrawPresentCard(QPainter& p) {
-  p.setPen(Stroke(Light, 2));
+// The diner's card: a blue body with a light outline and its gold chip. Leaves the painter
+// without a pen.
+void DrawCard(QPainter& p, qreal AOutline, const QRectF& ABody, qreal ABodyRadius,
+              const QRectF& AChip, qreal AChipRadius) {
+  p.setPen(Stroke(Light, AOutline));
   p.setBrush(CardBlue);
-  p.drawRoundedRect(QRectF(5, 13, 42, 29), 4, 4);
+  p.drawRoundedRect(ABody, ABodyRadius, ABodyRadius);
   p.setPen(Qt::NoPen);
   p.setBrush(ChipGold);
-  p.drawRoundedRect(QRectF(11, 20, 9, 7), 1.5, 1.5);
+  p.drawRoundedRect(AChip, AChipRadius, AChipRadius);
+}
+
+// Each picture is drawn in its own nominal coordinates; the caller scales the painter.
+void DrawPresentCard(QPainter& p) {
+  DrawCard(p, 2, QRectF(5, 13, 42, 29), 4, QRectF(11, 20, 9, 7), 1.5);
   p.setPen(Stroke(Light, 2));
   p.drawLine(QPointF(11, 35), QPointF(31, 35));
   // Radio waves leaving the card towards the reader.
@@ -57,12 +64,7 @@ void DrawExit(QPainter& p) {
 }
 
 void DrawCancelCard(QPainter& p) {
-  p.setPen(Stroke(Light, 1.5));
-  p.setBrush(CardBlue);
-  p.drawRoundedRect(QRectF(2, 5, 24, 17), 3, 3);
-  p.setPen(Qt::NoPen);
-  p.setBrush(ChipGold);
-  p.drawRoundedRect(QRectF(5, 9, 5, 4), 1, 1);
+  DrawCard(p, 1.5, QRectF(2, 5, 24, 17), 3, QRectF(5, 9, 5, 4), 1);
   p.setPen(Stroke(Navy, 1.2));
   p.setBrush(Red);
   p.drawEllipse(QPointF(23, 22), 8, 8);
