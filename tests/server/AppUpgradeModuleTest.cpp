@@ -2,6 +2,7 @@
 
 #include "server/FolderFilesClass.h"
 #include "server/RESTAppUpgradeModule.h"
+#include "support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,15 +30,6 @@ protected:
     TRESTFixture::TearDown();
   }
 
-  // Runs the event loop until APredicate holds or 5 s passed (a loopback answer takes
-  // milliseconds; the limit only keeps a broken test from hanging).
-  static bool WaitFor(const std::function<bool()>& APredicate) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!APredicate() && timer.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return APredicate();
-  }
   // Lets queued events run for a moment without expecting anything.
   static void Settle() {
     QElapsedTimer timer;

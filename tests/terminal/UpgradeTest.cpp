@@ -5,11 +5,11 @@
 #include "platform/ShellRunner.h"
 #include "server/FolderFilesClass.h"
 #include "server/RESTAppUpgradeModule.h"
+#include "support/EventWait.h"
 #include "terminal/AppUpgradeScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QUrlQuery>
@@ -97,14 +97,6 @@ protected:
     FForm.reset();
     RESTAppUpgrade = nullptr;
     SetAppUpgradePauseMs(1000);
-  }
-
-  static bool WaitFor(const std::function<bool()>& APredicate) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!APredicate() && timer.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return APredicate();
   }
 
   QString TempDir() const { return TTempFolder::Path(); }
