@@ -67,3 +67,18 @@ public:
 private:
   std::vector<std::unique_ptr<TItem>> FItems;
 };
+
+// An owning list with an active item, chosen by its index; -1 means none.
+template <class TList, class TItem> class TActiveList : public TOwnedList<TList, TItem> {
+public:
+  int ActiveIndex() const { return FActiveIndex; }
+  void SetActiveIndex(int AIndex) { FActiveIndex = AIndex; }
+  // Removes all items; no active item.
+  void Init() {
+    this->Clear();
+    FActiveIndex = -1;
+  }
+
+protected:
+  int FActiveIndex = -1;
+};

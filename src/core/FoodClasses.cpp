@@ -89,11 +89,6 @@ QString TFoodCategories::PrevCategoryName() const {
   return StepCategoryName(*this, &TFoodCategories::PrevCategoryIndex);
 }
 
-void TFoodCategories::Init() {
-  Clear();
-  FActiveIndex = -1;
-}
-
 // ---- TFoodMenuItem -------------------------------------------------------------------------
 
 TCurrency TFoodMenuItem::Price() const {

@@ -104,7 +104,7 @@ private:
   int FMinutesClose = -1;
 };
 
-class TMeals : public TOwnedList<TMeals, TMealItem> {
+class TMeals : public TActiveList<TMeals, TMealItem> {
 public:
   TMealItem* AddItem(const QString& ACode, const QString& AName, const QString& ADate,
                      const QString& AActual, const QString& AClosed, const QString& AFinished,
@@ -128,14 +128,6 @@ public:
   bool PrevOpenMeal();
   bool HasNextOpenMeal() const;
   bool HasPrevOpenMeal() const;
-
-  int ActiveIndex() const { return FActiveIndex; }
-  void SetActiveIndex(int AIndex) { FActiveIndex = AIndex; }
-  // Removes all periods; no active period.
-  void Init();
-
-private:
-  int FActiveIndex = -1;
 };
 
 // ---- Food categories -----------------------------------------------------------------------
@@ -159,7 +151,7 @@ private:
   QString FName;
 };
 
-class TFoodCategories : public TOwnedList<TFoodCategories, TFoodCategoryItem> {
+class TFoodCategories : public TActiveList<TFoodCategories, TFoodCategoryItem> {
 public:
   // First item with that code; -1 when none.
   int IndexOf(QChar AValue) const;
@@ -174,13 +166,6 @@ public:
   // Name of the category one step from ActiveIndex; empty when the step is not possible.
   QString NextCategoryName() const;
   QString PrevCategoryName() const;
-
-  int ActiveIndex() const { return FActiveIndex; }
-  void SetActiveIndex(int AIndex) { FActiveIndex = AIndex; }
-  void Init();
-
-private:
-  int FActiveIndex = -1;
 };
 
 // ---- Menu ----------------------------------------------------------------------------------

@@ -129,8 +129,3 @@ bool TMeals::HasPrevOpenMeal() const {
   int index = FActiveIndex;
   return PrevOpenMealIndex(index);
 }
-
-void TMeals::Init() {
-  Clear();
-  FActiveIndex = -1;
-}
