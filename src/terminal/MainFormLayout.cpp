@@ -156,6 +156,9 @@ void TfrmMain::CreateCenter(TAlignLayout* AMainLayout) {
   center->Add(CenterTopLayout, TAlign::Top);
   MealsScrollBox = new TScrollBox(CenterTopLayout, Qt::Horizontal);
   MealsScrollBox->setObjectName(QStringLiteral("MealsScrollBox"));
+  // The strip is as high as its buttons and their 5 px margins: a scroll bar thicker than the
+  // bottom margin would take its room from the buttons and cover their time texts.
+  MealsScrollBox->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 5px; }"));
   LayoutOf(CenterTopLayout)->Add(MealsScrollBox, TAlign::Client);
   MealsLayout = Sized(new QWidget(MealsScrollBox->Content()), 0, 70);
   MealsLayout->setObjectName(QStringLiteral("MealsLayout"));

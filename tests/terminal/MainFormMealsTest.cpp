@@ -102,6 +102,21 @@ TEST_F(MainFormTest, MealButtonWidths) {
   EXPECT_EQ(FForm->TabLayout->geometry(), tabArea);
 }
 
+// A strip that scrolls keeps its scroll bar within the buttons' bottom margin, so no button
+// is cut at the bottom.
+TEST_F(MainFormTest, ScrollingMealStripShowsWholeButtons) {
+  SetMeals(Periods(12));
+  Start();
+  FForm->MealsScrollBox->Content()->layout()->activate();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(FForm->MealsScrollBox->horizontalScrollBar()->isVisible());
+  const QWidget* viewport = FForm->MealsScrollBox->viewport();
+  for (const TMealButton* button : FForm->MealButtons()) {
+    const QPoint bottom = button->mapTo(viewport, QPoint(0, button->height()));
+    EXPECT_LE(bottom.y(), viewport->height()) << button->Number();
+  }
+}
+
 // The active period is the last visible one that has begun or begins within 15 minutes;
 // with none, the first; the walk stops at the first that begins later.
 TEST_F(MainFormTest, ActivePeriodFollowsTheClock) {
