@@ -15,12 +15,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int DefaultAutoCloseMs = 5000;
 int AutoCloseMs = DefaultAutoCloseMs;
 
 constexpr int DialogWidth = 500;
 constexpr int DialogHeight = 200;
+constexpr int MaxDialogHeight = 768;
 constexpr int ButtonWidth = 100;
 constexpr int ButtonMargin = 10;
 constexpr int ButtonRowWidthPerButton = ButtonWidth + 2 * ButtonMargin;
@@ -374,6 +377,12 @@ TfrmMsgDlg* CreateMsgDlg(const QString& AText, TMsgDlgKind AKind, int AImageInde
   QString text = AText;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar('\r'), QChar('\n'));
   dialog->lblMsgText->setText(text);
+  // A long server text must not be cut off at the top and bottom: the window keeps its width
+  // and grows, up to the design height of the screen, until the wrapped text fits.
+  const int textWidth = DialogWidth - 20 - 65 - 20 - 30;
+  const int needed = 25 + 10 + dialog->lblMsgText->heightForWidth(textWidth) + 10 + 60;
+  if (needed > DialogHeight)
+    dialog->setFixedSize(DialogWidth, std::min(needed, MaxDialogHeight));
   dialog->CreateButtons(AButtons);
   return dialog;
 }

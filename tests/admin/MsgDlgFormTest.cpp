@@ -204,6 +204,30 @@ TEST_F(MsgDlg, TextKeepsItsLineBreaksAndIsNeverMarkup) {
   EXPECT_EQ(FModals.Shown()[1].Text, QStringLiteral("<b>500</b> & <i>x</i>"));
 }
 
+// A long server text grows the window until every wrapped line shows; a short one keeps the
+// designed 500 x 200.
+TEST_F(MsgDlg, LongTextGrowsTheWindowInsteadOfBeingCut) {
+  const QString longText = QStringLiteral(
+      "Stravník Ján Novák nemá na účte dostatok prostriedkov na zakúpenie zvoleného jedla. "
+      "Obráťte sa prosím na vedúcu jedálne alebo na správcu systému, ktorý vám pomôže s "
+      "nabitím konta.");
+  for (const QString& text : {QStringLiteral("Krátky text."), longText}) {
+    SCOPED_TRACE(text.toStdString());
+    const std::unique_ptr<TfrmMsgDlg> dialog(
+        CreateMsgDlg(text, TMsgDlgKind::mkWarning, -1, OkOnly, TMsgDlgButton::dbNone));
+    dialog->show();
+    QCoreApplication::processEvents();
+    const auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblMsgText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_EQ(dialog->width(), 500);
+    if (text != longText)
+      EXPECT_EQ(dialog->height(), 200);
+    else
+      EXPECT_GT(dialog->height(), 200);
+  }
+}
+
 TEST_F(MsgDlg, IsCentredOverTheMainWindowAndReleasedOnClose) {
   QWidget mainWindow;
   mainWindow.setObjectName(QStringLiteral("frmMain"));
