@@ -67,6 +67,29 @@ TWrapButton* NewActionButton(QWidget* AParent, const char* AName, int AImageInde
   return button;
 }
 
+struct TActionRowNames {
+  const char* Row;
+  const char* Cancel;
+  const char* Confirm;
+};
+
+// Both delivery pages end in the same 70 high row along their bottom: cancel at the left,
+// confirm at the right, each 150 in from its edge.
+QWidget* NewActionRow(QWidget* APage, TAlignLayout* APageLayout, const TActionRowNames& ANames,
+                      TWrapButton*& ACancel, TWrapButton*& AConfirm,
+                      TAlignLayout** ARowLayout = nullptr) {
+  TAlignLayout* buttons = nullptr;
+  QWidget* row = Sized(NewContainer(APage, ANames.Row, &buttons), 700, 70);
+  APageLayout->Add(row, TAlign::Bottom);
+  ACancel = NewActionButton(row, ANames.Cancel, 16);
+  buttons->Add(ACancel, TAlign::Left, {150, 5, 5, 5});
+  AConfirm = NewActionButton(row, ANames.Confirm, 15);
+  buttons->Add(AConfirm, TAlign::Right, {5, 5, 150, 5});
+  if (ARowLayout)
+    *ARowLayout = buttons;
+  return row;
+}
+
 TGridColumn Column(const char* AName, const char* AHeader, TGridColumnKind AKind, int AWidth) {
   return {QLatin1String(AName), QString::fromUtf8(AHeader), AKind, AWidth};
 }
@@ -202,14 +225,10 @@ void TfrmMain::CreateOrderedPage() {
   FoodOrderedMainLayout = NewContainer(tabDeliveryOrdered, "FoodOrderedMainLayout", &main);
   LayoutOf(tabDeliveryOrdered)->Add(FoodOrderedMainLayout, TAlign::Client);
 
-  TAlignLayout* buttons = nullptr;
   FoodOrderedButtonsLayout =
-      Sized(NewContainer(FoodOrderedMainLayout, "FoodOrderedButtonsLayout", &buttons), 700, 70);
-  main->Add(FoodOrderedButtonsLayout, TAlign::Bottom);
-  btnFoodOrderedCancel = NewActionButton(FoodOrderedButtonsLayout, "btnFoodOrderedCancel", 16);
-  buttons->Add(btnFoodOrderedCancel, TAlign::Left, {150, 5, 5, 5});
-  btnFoodOrderedConfirm = NewActionButton(FoodOrderedButtonsLayout, "btnFoodOrderedConfirm", 15);
-  buttons->Add(btnFoodOrderedConfirm, TAlign::Right, {5, 5, 150, 5});
+      NewActionRow(FoodOrderedMainLayout, main,
+                   {"FoodOrderedButtonsLayout", "btnFoodOrderedCancel", "btnFoodOrderedConfirm"},
+                   btnFoodOrderedCancel, btnFoodOrderedConfirm);
 
   FoodOrderedScrollBox = new TScrollBox(FoodOrderedMainLayout, Qt::Vertical);
   FoodOrderedScrollBox->setObjectName(QStringLiteral("FoodOrderedScrollBox"));
@@ -227,12 +246,9 @@ void TfrmMain::CreateFreePage() {
 
   TAlignLayout* buttons = nullptr;
   FoodFreeButtonsLayout =
-      Sized(NewContainer(FoodFreeMainLayout, "FoodFreeButtonsLayout", &buttons), 700, 70);
-  main->Add(FoodFreeButtonsLayout, TAlign::Bottom);
-  btnFoodFreeCancel = NewActionButton(FoodFreeButtonsLayout, "btnFoodFreeCancel", 16);
-  buttons->Add(btnFoodFreeCancel, TAlign::Left, {150, 5, 5, 5});
-  btnFoodFreeConfirm = NewActionButton(FoodFreeButtonsLayout, "btnFoodFreeConfirm", 15);
-  buttons->Add(btnFoodFreeConfirm, TAlign::Right, {5, 5, 150, 5});
+      NewActionRow(FoodFreeMainLayout, main,
+                   {"FoodFreeButtonsLayout", "btnFoodFreeCancel", "btnFoodFreeConfirm"},
+                   btnFoodFreeCancel, btnFoodFreeConfirm, &buttons);
   TAlignLayout* price = nullptr;
   PriceLayout = Sized(NewContainer(FoodFreeButtonsLayout, "PriceLayout", &price), 100, 70);
   buttons->Add(PriceLayout, TAlign::Center);
