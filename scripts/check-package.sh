@@ -187,21 +187,11 @@ exec 3<>"$WORK/cards"
   >"$WORK/reader.log" 2>&1 &
 READER_PID=$!
 
-# The stored form of the terminal password: UTF-16LE text, AES-192 in CFB-8 mode under the
-# product's fixed key, Base64.
-stored_password() {
-  local key iv
-  key="$(printf '%s' "BluePikeHarbour" | iconv -f UTF-8 -t UTF-16LE | openssl dgst -sha1 -binary |
-    od -An -v -tx1 | tr -d ' \n')00000000"
-  iv="$(head -c 16 /dev/zero | openssl enc -aes-192-ecb -nopad -K "$key" | od -An -v -tx1 | tr -d ' \n')"
-  printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | openssl enc -aes-192-cfb8 -K "$key" -iv "$iv" |
-    base64 -w0
-}
 # Configured as the README tells an administrator: the sample, with the site's values.
 cp "$APP/Zorbenu.ini.sample" "$APP/Zorbenu.ini"
 sed -i -e "s/^ServerPort=.*/ServerPort=$PORT/" -e 's/^Canteen=.*/Canteen=01/' \
   -e "s|^CardReaderPort=.*|CardReaderPort=$WORK/cardreader|" -e 's/^CardReaderType=.*/CardReaderType=DIP/' \
-  -e 's/^TerminalCode=.*/TerminalCode=T01/' -e "s|^TerminalPsw=.*|TerminalPsw=$(stored_password zorbenu)|" \
+  -e 's/^TerminalCode=.*/TerminalCode=T01/' -e "s|^TerminalPsw=.*|TerminalPsw=$(bash scripts/stored-password.sh zorbenu)|" \
   -e 's/^DebugLog=.*/DebugLog=1/' "$APP/Zorbenu.ini"
 
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
