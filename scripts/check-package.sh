@@ -140,7 +140,9 @@ dpkg-deb -e "$TERMINAL_DEB" "$CONTROL"
 for command in adduser chown deb-systemd-helper deb-systemd-invoke systemctl; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$command" "$CALLS" >"$STUBS/$command"
 done
+# A machine without the user zorbenu.
 printf '#!/bin/sh\nexit 2\n' >"$STUBS/getent"
+printf '#!/bin/sh\necho zorbenu\n' >"$STUBS/id"
 printf '#!/bin/sh\ndpkg-deb -c "%s" | awk '\''{print substr($NF, 2)}'\'' | sed '\''s|/$||'\''\n' \
   "$TERMINAL_DEB" >"$STUBS/dpkg-query"
 chmod +x "$STUBS"/*
