@@ -28,10 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_TERMINAL_PACKAGE_NAME zorbenu)
-# What the shared libraries do not tell: the kiosk compositor, Qt's Wayland plugin (loaded at
-# run time), a font for the texts, the logind session of the kiosk and the user tool.
+# What the shared libraries do not tell: the kiosk compositor (Debian's cage refuses to start
+# without Xwayland but does not depend on it), Qt's Wayland plugin (loaded at run time), a
+# font for the texts, the logind session of the kiosk and the user tool.
 set(CPACK_DEBIAN_TERMINAL_PACKAGE_DEPENDS
-    "adduser, cage, qt6-wayland, fonts-dejavu-core, libpam-systemd")
+    "adduser, cage, xwayland, qt6-wayland, fonts-dejavu-core, libpam-systemd")
 set(CPACK_DEBIAN_TERMINAL_DESCRIPTION
     "meal-serving terminal for staff and school canteens
 Zorbenu is a touch-screen terminal for the serving counter of a canteen. A

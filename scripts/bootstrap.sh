@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
   libcpp-httplib-dev libsqlite3-dev openssl
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
-  dpkg-dev file lintian systemd cage qt6-wayland adduser
+  dpkg-dev file lintian systemd cage xwayland qt6-wayland adduser
 )
 
 missing=()

@@ -96,7 +96,7 @@ done
 [ "$(field "$TERMINAL_DEB" Package)" = zorbenu ] || fail "the terminal's package is not named zorbenu"
 [ "$(field "$TESTBENCH_DEB" Package)" = zorbenu-testbench ] || fail "no package zorbenu-testbench"
 depends=$(field "$TERMINAL_DEB" Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for dependency in libqt6widgets6 libcurl4 libzip4 cage qt6-wayland adduser libpam-systemd; do
+for dependency in libqt6widgets6 libcurl4 libzip4 cage xwayland qt6-wayland adduser libpam-systemd; do
   grep -qx "$dependency" <<<"$depends" || fail "zorbenu does not depend on $dependency"
 done
 grep -q libsqlite3 <<<"$(field "$TESTBENCH_DEB" Depends)" ||
