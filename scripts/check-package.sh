@@ -122,6 +122,15 @@ if command -v systemd-analyze >/dev/null; then
   verify_out=$(systemd-analyze verify "$TREE/lib/systemd/system/zorbenu.service" 2>&1) ||
     fail "systemd-analyze verify rejects the unit: $verify_out"
   [ -z "$verify_out" ] || fail "systemd-analyze verify: $verify_out"
+  # systemd's own reading of the sandbox: the one right is setting the clock.
+  security=$(systemd-analyze security --offline=true --no-pager \
+    "$TREE/lib/systemd/system/zorbenu.service" 2>&1) || true
+  for granted in 'NoNewPrivileges=' 'ProtectSystem= .*strict' 'PrivateTmp=' 'User=/DynamicUser=.*non-root'; do
+    grep -q "^✓ $granted" <<<"$security" || fail "systemd-analyze security: not ✓ $granted"
+  done
+  rights=$(grep '^✗ CapabilityBoundingSet=' <<<"$security" | awk '{print $2}')
+  [ "$rights" = 'CapabilityBoundingSet=~CAP_SYS_TIME' ] ||
+    fail "the unit grants other rights than setting the clock: $rights"
 else
   step "systemd-analyze is not installed: the unit is not verified"
 fi
