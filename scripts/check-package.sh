@@ -42,6 +42,8 @@ if [ "${1:-}" = --run-installed ]; then
     { log | tail -n 20; fail "the card presented on the installed virtual reader was not served"; }
   sleep 1
   kill -0 "$terminal" 2>/dev/null || fail "the installed terminal ended by itself"
+  # Error lines begin with "!!": a missing library, plugin or device shows up there.
+  ! log | grep -- '!!' || fail "the installed terminal logged errors"
   xwd -root -silent | convert xwd:- "$ROOT/build/packages/check-screenshot.png"
   exit 0
 fi
