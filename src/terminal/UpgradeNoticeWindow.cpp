@@ -1,7 +1,9 @@
 #include "terminal/UpgradeNoticeWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,7 +31,9 @@ QString TUpgradeNoticeWindow::Switch() {
 
 int RunUpgradeNotice(int ALifetimeMs) {
   TUpgradeNoticeWindow window;
-  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  // Without a window manager full screen alone keeps the window's own size.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window.setGeometry(screen->geometry());
   window.showFullScreen();
   QTimer::singleShot(ALifetimeMs, &window, [] { QApplication::quit(); });
   return QApplication::exec();
