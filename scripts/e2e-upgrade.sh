@@ -33,13 +33,17 @@ cmake --build "$NEW_BUILD" --target Zorbenu
 SERVER_PID=""
 XVFB_PID=""
 TERMINAL_PID=""
-cleanup() {
-  # The terminal the restart script started is found by its program file in this folder.
+# Terminals the restart script started are found by their program file in this folder.
+stop_terminals() {
+  local pid
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     if [ "$(readlink "/proc/$pid/exe" 2>/dev/null || true)" = "$WORK/terminal/Zorbenu" ]; then
       kill "$pid" 2>/dev/null || true
     fi
   done
+}
+cleanup() {
+  stop_terminals
   for pid in "$TERMINAL_PID" "$SERVER_PID" "$XVFB_PID"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
@@ -77,12 +81,15 @@ mkdir -p "$WORK/zip"
 cp "$NEW_BUILD/src/Zorbenu" "$WORK/zip/Zorbenu"
 (cd "$WORK/zip" && zip -q "$WORK/publish/$ZIP_NAME" Zorbenu)
 
-"$ROOT/build/tools/refserver/zorbenu-refserver" --db "$WORK/server.db" --port 0 --demo \
-  --publish "update_ZORBENU:$WORK/publish/$ZIP_NAME" --sign-key "$WORK/upgrade.key" \
-  >"$WORK/server.out" 2>"$WORK/server.log" &
-SERVER_PID=$!
-wait_for "grep -q '^listening on ' '$WORK/server.out'" 10 || fail "the reference server did not start"
-PORT=$(sed -n 's/^listening on //p' "$WORK/server.out")
+start_server() { # port, zip to publish
+  "$ROOT/build/tools/refserver/zorbenu-refserver" --db "$WORK/server.db" --port "$1" --demo \
+    --publish "update_ZORBENU:$2" --sign-key "$WORK/upgrade.key" \
+    >"$WORK/server.out" 2>>"$WORK/server.log" &
+  SERVER_PID=$!
+  wait_for "grep -q '^listening on ' '$WORK/server.out'" 10 || fail "the reference server did not start"
+  PORT=$(sed -n 's/^listening on //p' "$WORK/server.out")
+}
+start_server 0 "$WORK/publish/$ZIP_NAME"
 
 # shellcheck source=stored-password.sh
 . scripts/stored-password.sh
@@ -131,8 +138,34 @@ wait_for "[ ! -e '$WORK/terminal/.upgrade/Zorbenu_update.sh' ]" 45 || fail "the 
 [ ! -e "$WORK/terminal/.upgrade/rolled-back" ] || fail "the new program was rolled back"
 [ "$(cd "$WORK/terminal" && ./Zorbenu --version)" = "$NEW_VERSION" ] || fail "Zorbenu is not $NEW_VERSION"
 
+echo "Upgraded from $OLD_VERSION to $NEW_VERSION."
+
+# A release that fails at once: installed, rolled back by the restart script, and not
+# fetched again that day.
+BAD_MINOR=$((NEW_MINOR + 1))
+BAD_VERSION=$(printf '%d.%02d' "$OLD_MAJOR" "$BAD_MINOR")
+BAD_ZIP=$(printf 'ZORBENU_%02d_%02d.zip' "$OLD_MAJOR" "$BAD_MINOR")
+mkdir -p "$WORK/zip-bad"
+printf '#!/bin/sh\n[ "$1" = --version ] && { echo %s; exit 0; }\necho "broken release" >&2\nexit 1\n' \
+  "$BAD_VERSION" >"$WORK/zip-bad/Zorbenu"
+chmod 755 "$WORK/zip-bad/Zorbenu"
+(cd "$WORK/zip-bad" && zip -q "$WORK/publish/$BAD_ZIP" Zorbenu)
+stop_terminals
+kill "$SERVER_PID" && wait "$SERVER_PID" 2>/dev/null || true
+start_server "$PORT" "$WORK/publish/$BAD_ZIP"
+echo "Terminal $NEW_VERSION starts again; the server offers $BAD_ZIP ($BAD_VERSION), which exits 1."
+(cd "$WORK/terminal" && exec ./Zorbenu --keep-clock) >>"$WORK/terminal.out" 2>&1 &
+TERMINAL_PID=$!
+wait_for "grep -q 'refused today, not downloaded again' '$LOG_DIR'/*.log 2>/dev/null" 90 ||
+  fail "the failing release was not rolled back and refused"
+[ "$(cd "$WORK/terminal" && ./Zorbenu --version)" = "$NEW_VERSION" ] || fail "Zorbenu is not $NEW_VERSION after the rollback"
+[ "$(grep -hc "AppUpgradeGetFile ($BAD_ZIP)" "$LOG_DIR"/*.log)" = 1 ] || fail "$BAD_ZIP was fetched again"
+screenshot "$WORK/4-serving-after-rollback.png"
+
 echo
 echo "Upgrade lines of the terminal's log:"
-grep -hE 'StartApp|GetFile|AppUpgradeProc|PerformAppUpgrade|refused|!!' "$LOG_DIR"/*.log | sed 's/^/  /'
+grep -hE 'StartApp|GetFile|PerformAppUpgrade: (Launching|Restoring)|rolled back|refused' \
+  "$LOG_DIR"/*.log | sed 's/^/  /'
 echo
-echo "PASSED: the terminal upgraded itself from $OLD_VERSION to $NEW_VERSION (signed zip)."
+echo "PASSED: the terminal upgraded itself from $OLD_VERSION to $NEW_VERSION (signed zip) and"
+echo "rolled $BAD_VERSION back to $NEW_VERSION without fetching it again."

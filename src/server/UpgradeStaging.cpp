@@ -280,43 +280,42 @@ void TUpgradeStaging::CheckProgram(const QString& AProgramName, int AMajor, int 
 }
 
 void TUpgradeStaging::Install() {
-  struct TMove {
-    QString From;
-    QString To;
-  };
-  QList<TMove> done;
-  QStringList createdFolders;
   const QString aside = FStaging + QStringLiteral(".replaced/");
   int asideNumber = 0;
-  auto move = [&](const QString& AFrom, const QString& ATo) {
+  auto move = [this](const QString& AFrom, const QString& ATo) {
     if (::rename(Path(AFrom).constData(), Path(ATo).constData()) != 0)
       throw EZorbenuError(
           QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(AFrom, ATo, ErrnoText()));
-    done.append({AFrom, ATo});
+    FMoved.append({AFrom, ATo});
   };
   try {
     if (::mkdir(Path(aside).constData(), 0700) != 0)
       throw EZorbenuError(QStringLiteral("Cannot create \"%1\": %2").arg(aside, ErrnoText()));
     for (const QString& folder : FFolders) {
       CheckTarget(FAppDir, folder + u'/', true, FStaging);
-      MakeFolders(FAppDir, folder, createdFolders);
+      MakeFolders(FAppDir, folder, FCreatedFolders);
     }
     for (const QString& file : FFiles) {
       // Checked again right before the move: the folder may have changed since unpacking.
       CheckTarget(FAppDir, file, false, FStaging);
       if (file.contains(u'/'))
-        MakeFolders(FAppDir, file.section(u'/', 0, -2), createdFolders);
+        MakeFolders(FAppDir, file.section(u'/', 0, -2), FCreatedFolders);
       const QString target = FAppDir + file;
       if (KindOf(target) == TPathKind::File)
         move(target, aside + QString::number(++asideNumber));
       move(FStaging + file, target);
     }
   } catch (...) {
-    // Back in reverse order: new files out, replaced files back, created folders removed.
-    for (auto it = done.rbegin(); it != done.rend(); ++it)
-      ::rename(Path(it->To).constData(), Path(it->From).constData());
-    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
-      ::rmdir(Path(*it).constData());
+    Undo();
     throw;
   }
+}
+
+void TUpgradeStaging::Undo() {
+  for (auto it = FMoved.crbegin(); it != FMoved.crend(); ++it)
+    ::rename(Path(it->To).constData(), Path(it->From).constData());
+  for (auto it = FCreatedFolders.crbegin(); it != FCreatedFolders.crend(); ++it)
+    ::rmdir(Path(*it).constData());
+  FMoved.clear();
+  FCreatedFolders.clear();
 }

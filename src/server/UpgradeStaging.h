@@ -33,9 +33,11 @@ public:
   // "--version" with AMajor.AMinor in time; raises EZorbenuError otherwise. A program
   // stored without an execute bit gets one first.
   void CheckProgram(const QString& AProgramName, int AMajor, int AMinor) const;
-  // Moves the entries into the program folder. Files it replaces are kept aside until all
-  // are in place; when a move fails everything is put back and EZorbenuError raised.
+  // Moves the entries into the program folder. Files it replaces are kept aside (until the
+  // object goes); when a move fails everything is put back and EZorbenuError raised.
   void Install();
+  // Puts back what Install changed: new files out, replaced files back, new folders gone.
+  void Undo();
 
   const QString& Folder() const { return FStaging; }
 
@@ -45,6 +47,12 @@ private:
   TUpgradeLimits FLimits;
   QStringList FFolders; // entries that are folders, in archive order
   QStringList FFiles;   // entries that are files, in archive order
+  struct TMove {
+    QString From;
+    QString To;
+  };
+  QList<TMove> FMoved;         // renames Install made, in order
+  QStringList FCreatedFolders; // folders Install made, in order
 };
 
 // The version a program prints for "--version": "1.05".

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -346,6 +348,8 @@ bool TfrmMain::PerformAppUpgrade() {
   bool restore = true;
   bool renamed = false;
   QString refusal;
+  // Kept to the end: a failure after the entries moved in puts every file back.
+  std::unique_ptr<TUpgradeStaging> staging;
   try {
     if (RegularFileSize(paths.ZipFile) < 0) {
       WriteDebugLog(QStringLiteral("PerformUpgrade: File \"") + paths.ZipFile +
@@ -355,15 +359,15 @@ bool TfrmMain::PerformAppUpgrade() {
     } else {
       // Unpacked and checked whole before anything in the program folder changes.
       WriteDebugLog(QStringLiteral("frmMain.PerformAppUpgrade: Unzipping..."));
-      TUpgradeStaging staging(paths.ZipFile, Config->AppDir(), Limits);
-      staging.CheckProgram(QFileInfo(paths.ProgramFile).fileName(), AppUpgrade->VersionMajor(),
-                           AppUpgrade->VersionMinor());
+      staging = std::make_unique<TUpgradeStaging>(paths.ZipFile, Config->AppDir(), Limits);
+      staging->CheckProgram(QFileInfo(paths.ProgramFile).fileName(), AppUpgrade->VersionMajor(),
+                            AppUpgrade->VersionMinor());
 
       WriteDebugLog(QStringLiteral("frmMain.PerformAppUpgrade: Renaming EXE"));
       RemoveFile(paths.SavedFile);
       renamed = ::rename(QFile::encodeName(paths.ProgramFile).constData(),
                          QFile::encodeName(paths.SavedFile).constData()) == 0;
-      staging.Install();
+      staging->Install();
       WriteDebugLog(QStringLiteral("frmMain.PerformAppUpgrade: Unzipping done, pause for 1 sec"));
       if (PauseMs > 0)
         QThread::msleep(static_cast<unsigned long>(PauseMs));
@@ -398,6 +402,8 @@ bool TfrmMain::PerformAppUpgrade() {
     if (!refusal.isEmpty())
       RefuseUpgrade(paths, refusal);
     WriteDebugLog(QStringLiteral("frmMain.PerformAppUpgrade: Restoring previous version"));
+    if (staging)
+      staging->Undo();
     // The saved program is the one known to run: it replaces whatever is left under its
     // name, a file cut off half way included.
     if (renamed && RegularFileSize(paths.SavedFile) >= 0) {

@@ -314,6 +314,7 @@ struct TArchiveCase {
     SignedGood,    // UpgradeKey set, a good signature served
     SignedBad,     // UpgradeKey set, a signature of other bytes
     SignedMissing, // UpgradeKey set, no signature on the server
+    KeyUnusable,   // UpgradeKey is no Ed25519 key, a good signature served
     FileLink,      // ports/com3 is a link to a file outside
     FolderLink,    // data is a link to a folder outside
     DamagedLate,   // the last entry's bytes are damaged
@@ -361,7 +362,9 @@ TEST_P(UpgradeArchiveTest, InstallsOnlyAWholeCheckedArchive) {
   if (c.Twist == TArchiveCase::SignedGood || c.Twist == TArchiveCase::SignedBad ||
       c.Twist == TArchiveCase::SignedMissing)
     FConfig.SetUpgradeKey(key.PublicBase64());
-  if (c.Twist == TArchiveCase::SignedGood)
+  if (c.Twist == TArchiveCase::KeyUnusable)
+    FConfig.SetUpgradeKey(QStringLiteral("bm90IGEga2V5"));
+  if (c.Twist == TArchiveCase::SignedGood || c.Twist == TArchiveCase::KeyUnusable)
     FSignature = key.Sign(FZipBytes);
   if (c.Twist == TArchiveCase::SignedBad)
     FSignature = key.Sign(FZipBytes + "x");
@@ -437,6 +440,11 @@ INSTANTIATE_TEST_SUITE_P(
                      TArchiveCase::SignedMissing,
                      false,
                      "the signature is missing"},
+        TArchiveCase{"KeyUnusable",
+                     {{"Zorbenu", NewProgram, 0755}},
+                     TArchiveCase::KeyUnusable,
+                     false,
+                     "UpgradeKey is not an Ed25519 public key"},
         TArchiveCase{"TextProgram",
                      {{"Zorbenu", "just some text", 0755}},
                      TArchiveCase::Plain,
@@ -567,13 +575,19 @@ TEST_F(UpgradeTest, FailedInstallationsKeepTheOldProgram) {
   ExpectRestored();
   EXPECT_TRUE(LogText().contains(QStringLiteral("Cannot open zip")));
 
-  // The shell cannot start the script: the new program would never be started.
+  // The shell cannot start the script: the new program would never be started, and every
+  // file the zip had already moved in is put back.
   FForm->AppUpgradeTimer->stop();
-  PrepareUpgrade({{"Zorbenu", NewProgram, 0755}});
+  WriteFile(FConfig.AppDir() + QStringLiteral("Zorbenu.ini"), "[config]\n");
+  const QMap<QString, QByteArray> before = ProgramFolder();
+  PrepareUpgrade({{"Zorbenu", NewProgram, 0755},
+                  {"Zorbenu.ini", "[config]\nnew=1\n", 0644},
+                  {"data/readme.txt", "notes", 0644}});
   FShell.Accept = false;
   EXPECT_FALSE(FForm->PerformAppUpgrade());
   FShell.Scripts.clear();
   ExpectRestored();
+  EXPECT_EQ(ProgramFolder(), before);
 }
 
 TEST_F(UpgradeTest, MissingZipCancelsTheUpgrade) {
