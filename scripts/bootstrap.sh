@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
-  libcpp-httplib-dev libsqlite3-dev openssl
+  libcpp-httplib-dev libsqlite3-dev openssl zip
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
   dpkg-dev file lintian systemd cage xwayland qt6-wayland adduser
 )

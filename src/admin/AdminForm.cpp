@@ -390,7 +390,8 @@ void TfrmAdmin::BuildInfo() {
       {QStringLiteral("Predvolená jedáleň:"), Config ? Config->Canteen() : QString()},
       {QStringLiteral("Verzia programu:"), programVersion},
       {QStringLiteral("Verzia API:"), Info ? Info->ApiVersion() : QString()},
-      {QString(), QString()}};
+      {QStringLiteral("Podpísané aktualizácie:"),
+       Config && !Config->UpgradeKey().isEmpty() ? QStringLiteral("áno") : QStringLiteral("nie")}};
   for (int row = 0; row < 8; ++row) {
     FInfoGrid->setRowMinimumHeight(row, 40);
     for (int col = 0; col < 2; ++col) {

@@ -216,6 +216,7 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
   FAmountReportDays = AIni.ReadInteger(Section, QStringLiteral("AmountReportDays"), 2);
   if (!ValidReportDays(FAmountReportDays))
     FAmountReportDays = 2;
+  FUpgradeKey = AIni.ReadString(Section, QStringLiteral("UpgradeKey"), QString()).trimmed();
 }
 
 bool TConfig::SaveToFile() {

@@ -105,6 +105,9 @@ public:
   void SetAllergensFile(const QString& AValue) { FAllergensFile = AValue; }
   bool ShowCustomerName() const { return FShowCustomerName; }
   void SetShowCustomerName(bool AValue) { FShowCustomerName = AValue; }
+  // Base64 Ed25519 public key; when set, only upgrades signed with its private key install.
+  const QString& UpgradeKey() const { return FUpgradeKey; }
+  void SetUpgradeKey(const QString& AValue) { FUpgradeKey = AValue; }
 
   static constexpr const char* DefaultAdminPsw = "plumbet";
 
@@ -143,4 +146,5 @@ private:
   QString FHelpFile = QStringLiteral("help.html");
   QString FAllergensFile = QStringLiteral("allergens.html");
   bool FShowCustomerName = true;
+  QString FUpgradeKey;
 };

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 void HttpGlobalInit() {
@@ -100,6 +101,11 @@ struct THttpClient::TImpl {
   std::function<bool()> AbortCheck;
   THttpResponse* Current = nullptr;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  // Inactivity limit of the running exchange (0: none) and when a byte last moved.
+  int InactivityMs = 0;
+  curl_off_t LastBytes = -1;
+  std::chrono::steady_clock::time_point LastActivity;
+  bool Inactive = false;
 
   static size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
     auto* self = static_cast<TImpl*>(AUser);
@@ -123,9 +129,21 @@ struct THttpClient::TImpl {
     return ASize * ACount;
   }
 
-  static int OnProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int OnProgress(void* AUser, curl_off_t, curl_off_t ADone, curl_off_t, curl_off_t AUp) {
     auto* self = static_cast<TImpl*>(AUser);
-    return self->AbortCheck && self->AbortCheck() ? 1 : 0;
+    if (self->AbortCheck && self->AbortCheck())
+      return 1;
+    if (self->InactivityMs > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (ADone + AUp != self->LastBytes) {
+        self->LastBytes = ADone + AUp;
+        self->LastActivity = now;
+      } else if (now - self->LastActivity > std::chrono::milliseconds(self->InactivityMs)) {
+        self->Inactive = true;
+        return 1;
+      }
+    }
+    return 0;
   }
 };
 
@@ -166,14 +184,22 @@ THttpResult THttpClient::Get(const THttpRequest& ARequest) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(ARequest.TimeoutMs));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ARequest.TimeoutMs));
+  const bool byInactivity = ARequest.InactivityTimeoutMs > 0;
+  FImpl->InactivityMs = byInactivity ? ARequest.InactivityTimeoutMs : 0;
+  FImpl->LastBytes = -1;
+  FImpl->LastActivity = std::chrono::steady_clock::now();
+  FImpl->Inactive = false;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   byInactivity ? 0L : static_cast<long>(ARequest.TimeoutMs));
+  curl_easy_setopt(
+      h, CURLOPT_CONNECTTIMEOUT_MS,
+      static_cast<long>(byInactivity ? ARequest.InactivityTimeoutMs : ARequest.TimeoutMs));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, FImpl->ErrorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TImpl::OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, FImpl.get());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TImpl::OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, FImpl.get());
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, FImpl->AbortCheck ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, FImpl->AbortCheck || byInactivity ? 0L : 1L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, FImpl.get());
 
@@ -187,7 +213,8 @@ THttpResult THttpClient::Get(const THttpRequest& ARequest) {
   if (code != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-    result.Error = HttpErrorFromCurl(code, osErrno, QString::fromUtf8(FImpl->ErrorBuffer));
+    result.Error = HttpErrorFromCurl(FImpl->Inactive ? CURLE_OPERATION_TIMEDOUT : code, osErrno,
+                                     QString::fromUtf8(FImpl->ErrorBuffer));
     result.Response = THttpResponse();
     return result;
   }

@@ -18,6 +18,9 @@ struct THttpRequest {
   QList<QPair<QByteArray, QByteArray>> Headers;
   // Whole exchange, connecting included.
   int TimeoutMs = 10000;
+  // When above 0: the exchange ends only after this long without a byte (connecting
+  // included) and TimeoutMs does not apply, so a long download that keeps moving finishes.
+  int InactivityTimeoutMs = 0;
   // Character set for a text body whose content type names none. Empty leaves such a body
   // undecoded (downloads), RawBytes always holds what arrived.
   QString FallbackCharset = QStringLiteral("UTF-8");

@@ -79,14 +79,15 @@ bool UpgradeFileVersion(const QString& AFileName, int& AMajor, int& AMinor) {
   return AMajor >= 0 && AMinor >= 0;
 }
 
-int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion) {
+int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion,
+                           const std::function<bool(int AMajor, int AMinor)>& ASkip) {
   const int running =
       static_cast<int>(ARunningVersion >> 16) * 100 + static_cast<int>(ARunningVersion & 0xFFFF);
   for (int i = 0; i < AFiles.Count(); ++i) {
     int major = 0;
     int minor = 0;
     if (UpgradeFileVersion(AFiles.Items(i)->FileName, major, minor) &&
-        major * 100 + minor > running)
+        major * 100 + minor > running && !(ASkip && ASkip(major, minor)))
       return i;
   }
   return -1;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TFolderFiles;
 
@@ -66,9 +67,10 @@ private:
 bool UpgradeFileVersion(const QString& AFileName, int& AMajor, int& AMinor);
 
 // The first listed file whose version is above ARunningVersion (high half major, low half
-// minor), even when a later one is higher: the next start then upgrades again. -1 when none
-// is newer.
-int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion);
+// minor), even when a later one is higher: the next start then upgrades again. A version
+// ASkip returns true for (refused today) is passed over. -1 when none is newer.
+int FirstNewerUpgradeIndex(const TFolderFiles& AFiles, std::uint32_t ARunningVersion,
+                           const std::function<bool(int AMajor, int AMinor)>& ASkip = {});
 
 // The program-wide listing and upgrade record; the main window creates and releases them.
 extern TFolderFiles* FolderFiles;

@@ -32,7 +32,8 @@ QString TRESTAppUpgrade::DownloadFolder() {
 void TRESTAppUpgrade::Request(const QString& ARequestText,
                               TRequestCompleted AOnRequestCompletedProc,
                               const TRESTParams& AParams) {
-  if (RequestTimeoutTimer()->isActive())
+  // A running download is never superseded: the next listing waits for the next check.
+  if (RequestTimeoutTimer()->isActive() || FInFlight)
     return;
   try {
     ResetResponse();
@@ -45,14 +46,24 @@ void TRESTAppUpgrade::Request(const QString& ARequestText,
     CheckParams(AParams);
     PrepareQuery(AParams, QString());
     WriteDebugLog(ModuleName() + QStringLiteral(".ExecuteAsync"));
+    THttpRequest request = BuildHttpRequest();
+    request.InactivityTimeoutMs = RESTRequest().TimeoutMs;
     RequestTimeoutTimer()->start();
     const quint64 number = ++FRequestNumber;
-    FAsync->Get(BuildHttpRequest(), [this, number, done = std::move(AOnRequestCompletedProc)](
-                                        const THttpResult& AResult) {
-      // A failed exchange is left to the time-out; an answer that comes after a newer
-      // request was sent belongs to nobody any more.
-      if (!AResult.Ok || number != FRequestNumber)
+    FInFlight = true;
+    FAsync->Get(request, [this, number,
+                          done = std::move(AOnRequestCompletedProc)](const THttpResult& AResult) {
+      if (number != FRequestNumber)
         return;
+      FInFlight = false;
+      if (!AResult.Ok) {
+        RequestTimeoutTimer()->stop();
+        WriteDebugLog(AResult.Error.Code == THttpError::TimedOut
+                          ? QStringLiteral("RESTAppUpgrade.Request TIMEOUT")
+                          : QStringLiteral("!!") + ModuleName() +
+                                QStringLiteral(" Execute error: ") + AResult.Error.Message);
+        return;
+      }
       SetResponse(AResult.Response);
       if (done)
         done();
@@ -83,9 +94,11 @@ void TRESTAppUpgrade::RequestFileList(TRequestCompleted AOnRequestCompletedProc)
 }
 
 void TRESTAppUpgrade::RequestTimeoutTimerTimer() {
+  // Bytes still moving: the HTTP layer ends the exchange after a silence, not this timer.
+  if (FInFlight)
+    return;
   RequestTimeoutTimer()->stop();
   WriteDebugLog(QStringLiteral("RESTAppUpgrade.Request TIMEOUT"));
-  RequestTimeoutProc();
 }
 
 void TRESTAppUpgrade::ProcessXMLResponse() {

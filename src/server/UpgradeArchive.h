@@ -2,12 +2,6 @@
 
 #include <QString>
 
-// Unpacks an upgrade zip into AFolder: entries keep their relative paths, existing files
-// are replaced, Unix permission bits stored in the zip are applied. The whole archive is
-// checked before anything is written: an entry with an absolute path, a drive, a ".."
-// step or a symbolic link refuses the archive, so it can never write outside AFolder.
-// Raises EZorbenuError with the reason when the archive cannot be read or unpacked.
-void ExtractUpgradeZip(const QString& AZipFile, const QString& AFolder);
-
-// Whether an entry name stays inside the folder it is unpacked into.
+// Whether an upgrade zip's entry name stays inside the folder it is unpacked into: no
+// absolute path, no drive, no ".." step. The unpacking itself is TUpgradeStaging.
 bool SafeZipEntryName(const QString& AName);

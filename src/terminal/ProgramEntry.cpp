@@ -12,10 +12,12 @@
 #include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
 #include "terminal/MainForm.h"
+#include "terminal/UpgradeNoticeWindow.h"
 #include "terminal/ZorbenuApplication.h"
 
 #include <QMessageBox>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -88,12 +90,25 @@ int RunTerminal(const TProgramOptions& AOptions, const TStartErrorProc& AShowErr
   return result;
 }
 
+QString ProgramVersionText() {
+  return TConfig(QStringLiteral("Zorbenu")).AppVerStr();
+}
+
 int RunZorbenu(int argc, char* argv[]) {
+  // Answered before anything else, without a display: the self-upgrade asks a new program
+  // for its version before it replaces the running one.
+  for (int i = 1; i < argc; ++i)
+    if (qstrcmp(argv[i], "--version") == 0) {
+      std::printf("%s\n", ProgramVersionText().toUtf8().constData());
+      return 0;
+    }
   // The terminal brings its own on-screen keyboard; no input method pops up by itself.
   qputenv("QT_IM_MODULE", QByteArrayLiteral("none"));
   TZorbenuApplication app(argc, argv);
   QApplication::setApplicationName(ApplicationTitle);
   QApplication::setApplicationDisplayName(ApplicationTitle);
+  if (QApplication::arguments().contains(TUpgradeNoticeWindow::Switch()))
+    return RunUpgradeNotice(120000);
   HttpGlobalInit();
   return RunTerminal(ParseProgramOptions(QApplication::arguments()), [](const QString& AText) {
     QMessageBox::critical(nullptr, ApplicationTitle, AText, QMessageBox::Ok);

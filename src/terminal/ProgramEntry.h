@@ -20,6 +20,9 @@ TProgramOptions ParseProgramOptions(const QStringList& AArguments);
 // Shows a failure that ends the program before any window exists.
 using TStartErrorProc = std::function<void(const QString& AText)>;
 
+// What "Zorbenu --version" prints: the program's version, "1.05".
+QString ProgramVersionText();
+
 // The program's start: creates the program-wide objects, runs the event loop, shuts down.
 int RunZorbenu(int argc, char* argv[]);
 

@@ -131,6 +131,10 @@ TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet
   EXPECT_EQ(values[4], QStringLiteral("J1"));
   EXPECT_TRUE(values[5].startsWith(FConfig->AppVerStr() + QLatin1Char(' ')));
   EXPECT_EQ(values[6], QStringLiteral("2.7"));
+  EXPECT_EQ(values[7], QStringLiteral("nie"));
+  FConfig->SetUpgradeKey(QStringLiteral("MCowBQYDK2VwAyEA"));
+  FForm->BuildInfo();
+  EXPECT_EQ(FForm->InfoValues().value(7), QStringLiteral("áno"));
   EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblInfo11"))->text(),
             QStringLiteral("Informácie o terminále"));
 }

@@ -93,6 +93,7 @@ TEST_F(ConfigFixture, SectionOnlyGivesEveryDefault) {
   EXPECT_EQ(config.HelpFile(), config.AppDir() + QStringLiteral("help.html"));
   EXPECT_EQ(config.AllergensFile(), config.AppDir() + QStringLiteral("allergens.html"));
   EXPECT_TRUE(config.ShowCustomerName());
+  EXPECT_TRUE(config.UpgradeKey().isEmpty());
 }
 
 TEST_F(ConfigFixture, KeysReadWithTheirRules) {
@@ -111,6 +112,7 @@ TEST_F(ConfigFixture, KeysReadWithTheirRules) {
                    "ScreenSaverTime=x\r\n"
                    "RestCheckTime=3\r\n"
                    "ShowCustomerName=0\r\n"
+                   "upgradekey=  MCowBQYDK2VwAyEA  \r\n"
                    "AdminPsw=\r\n");
   EXPECT_EQ(config.ServerIP(), QStringLiteral("srv.local"));
   EXPECT_EQ(config.ServerPort(), QStringLiteral("9443"));
@@ -125,6 +127,7 @@ TEST_F(ConfigFixture, KeysReadWithTheirRules) {
   EXPECT_EQ(config.RestPingTime(), 3);
   EXPECT_FALSE(config.ShowCustomerName());
   EXPECT_EQ(config.AdminPsw(), QStringLiteral("plumbet"));
+  EXPECT_EQ(config.UpgradeKey(), QStringLiteral("MCowBQYDK2VwAyEA"));
 }
 
 struct TKeyCase {

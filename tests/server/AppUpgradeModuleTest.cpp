@@ -7,11 +7,56 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
+
+// Sends a download in APieces pieces of 100 bytes, AGapMs apart.
+class TStreamingServer {
+public:
+  TStreamingServer(int APieces, int AGapMs) {
+    for (int i = 0; i < APieces; ++i)
+      FBody += QByteArray(100, static_cast<char>('a' + i % 26));
+    FServer.Get(R"(/.*)", [this, AGapMs](const httplib::Request&, httplib::Response& AResponse) {
+      ++FRequests;
+      AResponse.set_content_provider(
+          static_cast<size_t>(FBody.size()), "application/octet-stream",
+          [this, AGapMs](size_t AOffset, size_t, httplib::DataSink& ASink) {
+            if (AOffset > 0)
+              std::this_thread::sleep_for(std::chrono::milliseconds(AGapMs));
+            ASink.write(FBody.constData() + AOffset, 100);
+            return true;
+          });
+    });
+    FPort = FServer.bind_to_any_port("127.0.0.1");
+    FThread = std::thread([this] { FServer.listen_after_bind(); });
+    while (!FServer.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~TStreamingServer() {
+    FServer.stop();
+    FThread.join();
+  }
+  QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
+  const QByteArray& Body() const { return FBody; }
+  int Requests() const { return FRequests; }
+
+private:
+  QByteArray FBody;
+  httplib::Server FServer;
+  std::thread FThread;
+  int FPort = 0;
+  std::atomic<int> FRequests{0};
+};
 
 // The upgrade module beside the canteen fixture, with its own listing and record.
 class AppUpgradeModuleTest : public TRESTFixture {
@@ -227,25 +272,80 @@ TEST_F(AppUpgradeModuleTest, UnwritableDownloadRaisesAndLeavesNoFile) {
   EXPECT_FALSE(QFile::exists(target));
 }
 
-TEST_F(AppUpgradeModuleTest, UnansweredRequestEndsInTheTimeOut) {
-  QString deadUrl;
-  {
-    TLoopbackServer gone;
-    deadUrl = gone.BaseUrl();
+TEST_F(AppUpgradeModuleTest, FailedOrSilentExchangeEndsQuietly) {
+  struct TCase {
+    const char* Name;
+    bool Silent; // accepts and never answers; otherwise nobody listens
+    const char* LogLine;
+  };
+  const TCase cases[] = {
+      {"silent", true, "RESTAppUpgrade.Request TIMEOUT"},
+      {"refused", false, "!!RESTAppUpgrade Execute error: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSilentListener silent;
+    UseServer(c.Silent ? silent.BaseUrl()
+                       : QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort()));
+    FUpgrade->SetBaseURL();
+    // A short inactivity limit stands in for the 60 s one.
+    FUpgrade->SetTimeoutMs(300);
+    int timeouts = 0;
+    bool completed = false;
+    FUpgrade->SetOnRequestTimeout([&] { ++timeouts; });
+    FUpgrade->RequestFileList([&] { completed = true; });
+    EXPECT_TRUE(FUpgrade->InFlight());
+    ASSERT_TRUE(WaitFor([&] { return !FUpgrade->InFlight(); }));
+    Settle();
+    // Nobody is told: an upgrade that cannot reach the server never reloads the screen.
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(FUpgrade->RequestTimeoutTimer()->isActive());
+    EXPECT_FALSE(FUpgrade->IsConnectError());
+    EXPECT_TRUE(LogText().contains(QString::fromLatin1(c.LogLine)));
   }
-  UseServer(deadUrl);
+}
+
+TEST_F(AppUpgradeModuleTest, InactivityLimitLetsAMovingDownloadFinish) {
+  // 20 pieces 50 ms apart: a second in all, never 300 ms without a byte.
+  TStreamingServer server(20, 50);
+  UseServer(server.BaseUrl());
   FUpgrade->SetBaseURL();
-  // A short time-out stands in for the 60 s one.
   FUpgrade->SetTimeoutMs(300);
-  int timeouts = 0;
-  bool completed = false;
-  FUpgrade->SetOnRequestTimeout([&] { ++timeouts; });
-  FUpgrade->RequestFileList([&] { completed = true; });
-  ASSERT_TRUE(WaitFor([&] { return timeouts > 0; }));
+  const QString target = FDir.filePath(QStringLiteral("ZORBENU_01_06.zip"));
+  FUpgrade->SetUpgradeFileName(target);
+  TRESTParams params;
+  params.AddPair(QStringLiteral("file"), QStringLiteral("ZORBENU_01_06.zip"));
+  int done = 0;
+  FUpgrade->Request(
+      QStringLiteral("download"),
+      [&] {
+        FUpgrade->RequestTimeoutTimer()->stop();
+        FUpgrade->GetResponse();
+        ++done;
+      },
+      params);
+  // The next listing while the download runs is dropped; the download is not given up.
+  QTest::qWait(200);
+  ASSERT_TRUE(FUpgrade->InFlight());
+  bool listed = false;
+  FUpgrade->RequestFileList([&] { listed = true; });
+  ASSERT_TRUE(WaitFor([&] { return done == 1; }, 5000));
   Settle();
-  EXPECT_EQ(timeouts, 1);
-  EXPECT_FALSE(completed);
-  EXPECT_FALSE(FUpgrade->RequestTimeoutTimer()->isActive());
-  EXPECT_TRUE(FUpgrade->IsConnectError());
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(server.Requests(), 1);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), server.Body());
+  EXPECT_FALSE(LogText().contains(QStringLiteral("TIMEOUT")));
+
+  // The same server pausing longer than the limit ends the exchange.
+  TStreamingServer stalling(2, 2000);
+  UseServer(stalling.BaseUrl());
+  FUpgrade->SetBaseURL();
+  FUpgrade->Request(
+      QStringLiteral("download"), [&] { ++done; }, params);
+  ASSERT_TRUE(WaitFor([&] { return !FUpgrade->InFlight(); }, 5000));
+  EXPECT_EQ(done, 1);
   EXPECT_TRUE(LogText().contains(QStringLiteral("RESTAppUpgrade.Request TIMEOUT")));
 }

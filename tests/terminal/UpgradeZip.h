@@ -8,11 +8,20 @@
 #include <zip.h>
 
 // One entry of a zip built for a test: its name, bytes and Unix mode (0 = none stored).
+// A stored (uncompressed) entry keeps its bytes visible in the zip, so a test can damage them.
 struct TZipEntry {
   QString Name;
   QByteArray Data;
   unsigned Mode = 0;
+  bool Stored = false;
 };
+
+// A stand-in for a new program: answers "--version" with AVersion and otherwise ends with
+// AExitCode.
+inline QByteArray FakeProgram(const char* AVersion, int AExitCode = 0) {
+  return QByteArray("#!/bin/sh\nif [ \"$1\" = --version ]; then echo ") + AVersion +
+         "; exit 0; fi\nexit " + QByteArray::number(AExitCode) + "\n";
+}
 
 // Writes AEntries into a new zip at AFileName; false when libzip refuses.
 inline bool WriteTestZip(const QString& AFileName, const QList<TZipEntry>& AEntries) {
@@ -41,6 +50,8 @@ inline bool WriteTestZip(const QString& AFileName, const QList<TZipEntry>& AEntr
       zip_discard(zip);
       return false;
     }
+    if (entry.Stored)
+      zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     if (entry.Mode != 0)
       zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(entry.Mode) << 16);

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -65,8 +68,54 @@ TAnswer TFileService::Download(const TServiceRequest& ARequest) {
   return TAnswer::Bytes(Query.Blob(0));
 }
 
+namespace {
+
+std::string FileName(const std::string& APath) {
+  const std::size_t Slash = APath.find_last_of('/');
+  return Slash == std::string::npos ? APath : APath.substr(Slash + 1);
+}
+
+void StoreFile(TDatabase& ADb, const std::string& AFolder, const std::string& AName,
+               const std::string& ABytes, const std::string& ATime) {
+  std::lock_guard Lock(ADb.Lock());
+  ADb.Prepare("INSERT OR REPLACE INTO files (folder, name, data, time) VALUES (?, ?, ?, ?)")
+      .BindAll(AFolder, AName)
+      .BindBlob(3, ABytes)
+      .Bind(4, ATime)
+      .Run();
+}
+
+// The detached Ed25519 signature (64 raw bytes) of ABytes under the PEM private key in
+// AKeyFile; empty with AError when the key cannot be used.
+std::string Sign(const std::string& ABytes, const std::string& AKeyFile, std::string& AError) {
+  std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(AKeyFile.c_str(), "r"), &std::fclose);
+  if (!File) {
+    AError = "cannot read " + AKeyFile;
+    return {};
+  }
+  std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> Key(
+      PEM_read_PrivateKey(File.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+  if (!Key || EVP_PKEY_get_id(Key.get()) != EVP_PKEY_ED25519) {
+    AError = AKeyFile + " holds no Ed25519 private key";
+    return {};
+  }
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> Context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  std::string Signature(64, '\0');
+  std::size_t Length = Signature.size();
+  if (!Context || EVP_DigestSignInit(Context.get(), nullptr, nullptr, nullptr, Key.get()) != 1 ||
+      EVP_DigestSign(Context.get(), reinterpret_cast<unsigned char*>(Signature.data()), &Length,
+                     reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) != 1) {
+    AError = "cannot sign with " + AKeyFile;
+    return {};
+  }
+  Signature.resize(Length);
+  return Signature;
+}
+
+} // namespace
+
 bool PublishFile(TDatabase& ADb, const std::string& AFolder, const std::string& APath,
-                 std::string& AError) {
+                 const std::string& ASignKey, std::string& AError) {
   std::ifstream File(APath, std::ios::binary);
   struct stat Info {};
   if (!File || stat(APath.c_str(), &Info) != 0) {
@@ -80,14 +129,14 @@ bool PublishFile(TDatabase& ADb, const std::string& AFolder, const std::string& 
   const TLocalTime Modified{DayFromCivil(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday),
                             Local.tm_hour * 60 + Local.tm_min,
                             Local.tm_sec > 59 ? 59 : Local.tm_sec};
-  const std::size_t Slash = APath.find_last_of('/');
-  const std::string Name = Slash == std::string::npos ? APath : APath.substr(Slash + 1);
-  std::lock_guard Lock(ADb.Lock());
-  ADb.Prepare("INSERT OR REPLACE INTO files (folder, name, data, time) VALUES (?, ?, ?, ?)")
-      .BindAll(AFolder, Name)
-      .BindBlob(3, Bytes.str())
-      .Bind(4, TServerClock::Format(Modified))
-      .Run();
+  const std::string Time = TServerClock::Format(Modified);
+  if (!ASignKey.empty()) {
+    const std::string Signature = Sign(Bytes.str(), ASignKey, AError);
+    if (Signature.empty())
+      return false;
+    StoreFile(ADb, AFolder, FileName(APath) + ".sig", Signature, Time);
+  }
+  StoreFile(ADb, AFolder, FileName(APath), Bytes.str(), Time);
   return true;
 }
 

@@ -25,9 +25,10 @@ private:
   TDatabase& FDb;
 };
 
-// Stores the file at APath into AFolder under its own name; replaces an earlier one.
-// Returns false with AError when the file cannot be read.
+// Stores the file at APath into AFolder under its own name; replaces an earlier one. With
+// ASignKey (a PEM Ed25519 private key file) its detached signature is stored beside it as
+// "<name>.sig". Returns false with AError when the file or the key cannot be used.
 bool PublishFile(TDatabase& ADb, const std::string& AFolder, const std::string& APath,
-                 std::string& AError);
+                 const std::string& ASignKey, std::string& AError);
 
 } // namespace refserver

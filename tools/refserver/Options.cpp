@@ -26,6 +26,8 @@ std::string Usage() {
          "  --clock 'YYYY-MM-DD HH:MM[:SS]'  fixed server time instead of the machine's clock\n"
          "  --terminal CODE:PASSWORD  accept this terminal (repeatable)\n"
          "  --publish FOLDER:FILE   offer FILE in the upgrade folder FOLDER (repeatable)\n"
+         "  --sign-key FILE         publish each file's Ed25519 signature (FILE: PEM private\n"
+         "                          key) beside it as FILE.sig\n"
          "  --delay-ms N            answer every request N ms late\n"
          "  --no-control            switch the loopback control endpoint /control/... off\n"
          "Prints \"listening on PORT\" when it serves. Control endpoint (loopback only):\n"
@@ -60,12 +62,15 @@ std::optional<std::string> ParseOptions(int AArgc, char* AArgv[], TServerOptions
     } else if (Name == "--no-control") {
       AOptions.ControlEnabled = false;
     } else if (Name == "--db" || Name == "--host" || Name == "--port" || Name == "--clock" ||
-               Name == "--terminal" || Name == "--publish" || Name == "--delay-ms") {
+               Name == "--terminal" || Name == "--publish" || Name == "--delay-ms" ||
+               Name == "--sign-key") {
       const auto Argument = Next();
       if (!Argument)
         return Name + " needs a value";
       if (Name == "--db") {
         AOptions.DbPath = *Argument;
+      } else if (Name == "--sign-key") {
+        AOptions.SignKey = *Argument;
       } else if (Name == "--host") {
         AOptions.Host = *Argument;
       } else if (Name == "--port" || Name == "--delay-ms") {

@@ -17,6 +17,7 @@ struct TServerOptions {
   int DelayMs = 0;
   std::vector<std::pair<std::string, std::string>> Terminals; // code, password
   std::vector<std::pair<std::string, std::string>> Publish;   // folder, file path
+  std::string SignKey; // PEM Ed25519 private key: published files get a "<name>.sig"
   bool Help = false;
 };
 

@@ -39,7 +39,7 @@ int Serve(const TServerOptions& AOptions) {
   RegisterTerminals(Db, AOptions);
   for (const auto& [Folder, Path] : AOptions.Publish) {
     std::string Error;
-    if (!PublishFile(Db, Folder, Path, Error)) {
+    if (!PublishFile(Db, Folder, Path, AOptions.SignKey, Error)) {
       std::cerr << "zorbenu-refserver: " << Error << "\n";
       return 1;
     }
