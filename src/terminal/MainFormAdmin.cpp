@@ -64,12 +64,14 @@ void TfrmMain::LogoDblClick() {
   admin->setAttribute(Qt::WA_DeleteOnClose);
   admin->SetAutoCancelStartProc([this] { StartAutoCancel(); });
   admin->SetAutoCancelStopProc([this] { StopAutoCancel(); });
+  // This runs as one operation: cards, keys, minute duties and reconnection attempts wait
+  // (or are dropped) until the screen has closed and the reload below is done.
   const int result = admin->exec();
   if (admin)
-    delete admin.data();
+    admin->deleteLater();
 
   if (result == mrEndProgram) {
-    close();
+    CloseLater();
     return;
   }
   if (result == 6 && Config) {

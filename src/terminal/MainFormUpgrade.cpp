@@ -12,6 +12,7 @@
 #include "server/FolderFilesClass.h"
 #include "server/RESTAppUpgradeModule.h"
 #include "server/UpgradeArchive.h"
+#include "serving/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -84,13 +85,16 @@ void TfrmMain::StopAppUpgradeTimer() {
 
 void TfrmMain::AppUpgradeTimerTimer() {
   StopAppUpgradeTimer();
-  AppUpgradeCheck();
+  RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeCheck(); });
 }
 
 void TfrmMain::AppUpgradeCheck() {
   WriteDebugLog(QStringLiteral("frmMain.AppUpgradeCheck"));
+  // Each completion is a step of its own, run when no other operation does.
   if (RESTAppUpgrade)
-    RESTAppUpgrade->RequestFileList([this] { AppUpgradeFileListAvailable(); });
+    RESTAppUpgrade->RequestFileList([this] {
+      RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeFileListAvailable(); });
+    });
 }
 
 void TfrmMain::AppUpgradeFileListAvailable() {
@@ -128,7 +132,9 @@ void TfrmMain::AppUpgradeGetFile() {
   params.AddPair(QStringLiteral("folder"), TRESTAppUpgrade::DownloadFolder());
   params.AddPair(QStringLiteral("file"), zipName);
   RESTAppUpgrade->Request(
-      QStringLiteral("download"), [this] { AppUpgradeProc(); }, params);
+      QStringLiteral("download"),
+      [this] { RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeProc(); }); },
+      params);
 }
 
 void TfrmMain::AppUpgradeProc() {
@@ -143,9 +149,8 @@ void TfrmMain::AppUpgradeProc() {
   if (!Config || !AppUpgrade)
     return;
   if (QFile::exists(UpgradePaths().ZipFile)) {
+    // Installed once this step has ended and the terminal idles (InstallPendingUpgrade).
     AppUpgrade->SetAvailable(true);
-    if (DeliveryPanels().isEmpty())
-      PerformAppUpgrade();
   } else {
     StartAppUpgradeTimer();
   }
@@ -203,7 +208,8 @@ bool TfrmMain::PerformAppUpgrade() {
           if (!ShellRunner().RunScript(paths.ScriptFile))
             throw EZorbenuError(QStringLiteral("Cannot start '%1'").arg(paths.ScriptFile));
           restore = false;
-          close();
+          // Whoever called this still has to return: the window closes from the event loop.
+          CloseLater();
           return true;
         }
       }

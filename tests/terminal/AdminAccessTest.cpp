@@ -142,7 +142,8 @@ TEST_F(AdminAccessTest, EndingTheProgramClosesTheWindowWithoutReloading) {
     AAdmin->btnCloseApp->click();
   }));
   FForm->LogoDblClick();
-  EXPECT_FALSE(FForm->isVisible());
+  // Closed from the event loop, once the double click's handling has returned.
+  EXPECT_TRUE(ProcessEventsUntil([this] { return !FForm->isVisible(); }));
   EXPECT_EQ(Commands().size(), before);
 }
 

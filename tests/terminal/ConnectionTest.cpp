@@ -201,7 +201,7 @@ TEST_F(ConnectionTest, LostDuringWorkIgnoresCardsUntilReconnected) {
 
 // Any request that gets an answer while the connection is marked lost (here the clock's
 // five-minute server time) restores it and reloads everything, without waiting for the
-// reconnection timer.
+// reconnection timer: after that request's caller is done, never inside the request.
 TEST_F(ConnectionTest, AnsweredRequestRestoresTheConnection) {
   Start();
   ServerDown();
@@ -209,7 +209,9 @@ TEST_F(ConnectionTest, AnsweredRequestRestoresTheConnection) {
   ExpectConnectionLost();
 
   ServerUp();
-  FForm->SyncServerTime();
+  EXPECT_TRUE(FForm->SyncServerTime());
+  EXPECT_EQ(Witnessed().size(), 1);
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Witnessed().size() == 4; }));
   QStringList expected = ProbeAndReload;
   expected[0] = QStringLiteral("info: ") + ConnectionError;
   EXPECT_EQ(Witnessed(), expected);

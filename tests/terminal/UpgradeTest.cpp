@@ -7,6 +7,7 @@
 #include "server/RESTAppUpgradeModule.h"
 #include "support/EventWait.h"
 #include "terminal/AppUpgradeScript.h"
+#include "terminal/WrapButton.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,7 +224,7 @@ TEST_F(UpgradeTest, DownloadedZipIsInstalledAndTheScriptStarted) {
   EXPECT_EQ(script,
             AppUpgradeScriptText(ProgramFile, QCoreApplication::arguments().mid(1), ScriptFile()));
   EXPECT_TRUE(script.contains(u'\'' + ProgramFile + u'\''));
-  EXPECT_FALSE(FForm->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !FForm->isVisible(); }));
   EXPECT_FALSE(FForm->AppUpgradeTimer->isActive());
 }
 
@@ -251,8 +252,9 @@ TEST_F(UpgradeTest, QueuedDeliveriesPostponeTheInstallation) {
   EXPECT_EQ(ReadFile(ProgramFile), QByteArray("old program"));
   EXPECT_TRUE(FShell.Scripts.isEmpty());
 
-  // The next serving day installs it.
-  FForm->StartFoodDelivery();
+  // Once the panel is dealt with and the terminal idles, it is installed.
+  FForm->btnFoodOrderedCancel->click();
+  ASSERT_TRUE(WaitFor([&] { return !FShell.Scripts.isEmpty(); }));
   EXPECT_EQ(FShell.Scripts, QStringList{ScriptFile()});
   EXPECT_EQ(ReadFile(ProgramFile), QByteArray("new program"));
 }
