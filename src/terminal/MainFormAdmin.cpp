@@ -10,6 +10,7 @@
 #include "reader/CardReadForm.h"
 #include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
+#include "serving/OperationQueue.h"
 #include "terminal/ImageBox.h"
 #include "terminal/Rectangle.h"
 
@@ -55,6 +56,9 @@ void TfrmMain::LogoDblClick() {
   if (frmAdmin)
     return;
   WriteDebugLog(QStringLiteral("frmMain.LogoDblClick"));
+  // The screen and the reload after it are one operation, also when reached through the
+  // notice: cards, keys, minute duties and reconnection attempts wait or are dropped.
+  const TOperationQueue::TScope operation(FOperations);
   StopAppUpgradeTimer();
   StopReadCard();
   ReconnectTimer->stop();
@@ -64,8 +68,6 @@ void TfrmMain::LogoDblClick() {
   admin->setAttribute(Qt::WA_DeleteOnClose);
   admin->SetAutoCancelStartProc([this] { StartAutoCancel(); });
   admin->SetAutoCancelStopProc([this] { StopAutoCancel(); });
-  // This runs as one operation: cards, keys, minute duties and reconnection attempts wait
-  // (or are dropped) until the screen has closed and the reload below is done.
   const int result = admin->exec();
   if (admin)
     admin->deleteLater();

@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include <atomic>
+
 #include "core/LogUtils.h"
 #include "platform/HttpClient.h"
 #include "terminal/MealButton.h"
@@ -246,4 +248,34 @@ TEST_F(ConnectionTest, AsyncTimeoutChecksTheServerAtOnce) {
   FForm->RESTAsyncTimeout();
   EXPECT_EQ(Witnessed(), ProbeAndReload);
   ExpectServing();
+}
+
+// A failure that is no connection error during the start-up (a 503, a 500 with a page, an
+// unreadable answer) must not leave the terminal on its connecting notice for good: it tries
+// again every two seconds until the load succeeds.
+TEST_F(ConnectionTest, FailedStartupLoadIsRetriedUntilItSucceeds) {
+  for (const int status : {503, 500}) {
+    SCOPED_TRACE(status);
+    FForm.reset();
+    std::atomic<int> refusals{2};
+    FServer.SetHandler([this, status, &refusals](const TLoopbackRequest& ARequest) {
+      TLoopbackReply reply;
+      if (ARequest.Path.endsWith(QStringLiteral("/canteens")) && refusals.fetch_sub(1) > 0) {
+        reply.Status = status;
+        reply.ContentType = "text/html";
+        reply.Body = "<html>Service Unavailable</html>";
+        return reply;
+      }
+      reply.Body = Answer(ARequest.Path.section(QLatin1Char('/'), -1));
+      return reply;
+    });
+    Start();
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_TRUE(FForm->ReconnectTimer->isActive());
+    EXPECT_TRUE(FForm->MealButtons().isEmpty());
+    FForm->ReconnectTimerTimer();
+    EXPECT_TRUE(FForm->ReconnectTimer->isActive());
+    FForm->ReconnectTimerTimer();
+    ExpectServing();
+  }
 }
