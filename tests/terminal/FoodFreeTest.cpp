@@ -558,36 +558,35 @@ TEST_F(FoodFreeTest, PeriodChangeDuringAWarningRebuildsTheDishesOnce) {
   SetRemains(QStringLiteral("VECERA"), SupperDishes);
   SetMenu(QStringLiteral("P1"), {{"A", 1, "3.50"}, {"A", 7, "2.10"}, {"B", 7, "0.90"}});
   StartServing();
-  const struct {
-    const char* Refused;
-    bool WithDiner;
-  } cases[] = {{"menu", true}, {"remains", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Refused);
+  // The diner's prices refused while his card is served; the free portions refused while the
+  // next minute brings them up to date.
+  const char* const refusals[] = {"menu", "remains"};
+  for (const char* refused : refusals) {
+    SCOPED_TRACE(refused);
+    const bool menu = QLatin1String(refused) == QLatin1String("menu");
     FClock.Set(At(2024, 5, 6, 11, 50));
     FForm->btnFoodOrderedClick();
     FForm->ActivateActualMeal();
-    Refuse(QString::fromLatin1(c.Refused));
+    FForm->btnFoodFreeClick();
+    if (!menu)
+      FForm->CardNumberReady(QStringLiteral("1000000001"));
+    Refuse(QString::fromLatin1(refused));
     FModals.Expect([this](QWidget* AModal) {
       TickAt(16, 50);
       CloseWindow()(AModal);
     });
-    if (c.WithDiner) {
-      FForm->btnFoodFreeClick();
+    if (menu)
       FForm->CardNumberReady(QStringLiteral("1000000001"));
-    } else {
-      FForm->btnFoodFreeClick();
-    }
+    else
+      TickAt(11, 51);
     ASSERT_TRUE(ProcessEventsUntil([this] {
       return !FForm->FoodFreeButtons().isEmpty() &&
              FForm->FoodFreeButtons().first()->Meal() == QLatin1String("VECERA");
     }));
     EXPECT_EQ(DishesOnScreen(), QStringList({"VECERA A7", "VECERA B7"}));
     EXPECT_EQ(Tiles().size(), 2);
-    if (c.WithDiner) {
-      EXPECT_EQ(Dish("A", 7)->FoodPrice().Raw(), 21000);
-      EXPECT_EQ(Dish("B", 7)->FoodPrice().Raw(), 9000);
-    }
+    EXPECT_EQ(Dish("A", 7)->FoodPrice().Raw(), 21000);
+    EXPECT_EQ(Dish("B", 7)->FoodPrice().Raw(), 9000);
   }
 }
 
