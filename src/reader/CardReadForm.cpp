@@ -238,6 +238,12 @@ void TDataAvailable::ComPortDataAvailable(const QString& AText) {
     // Emptied before the callback: a dialog it shows runs a nested event loop in which the
     // next card may arrive, and that card must start from an empty buffer.
     const QString cardText = std::exchange(reading.Buffer, QString());
+    if (Config && !CardTextMayBeCard(cardText, *Config)) {
+      WriteDebugLog(QStringLiteral("CardRead: no card for reader '") + Config->CardReaderType() +
+                    QStringLiteral("', ") + QString::number(cardText.size()) +
+                    QStringLiteral(" characters dropped"));
+      return;
+    }
     const TCardNumberReadyProc callback = reading.CardNumberReady;
     if (callback)
       callback(cardText);
@@ -268,21 +274,42 @@ QString TrimControls(const QString& AText) {
   return AText.mid(first, last - first);
 }
 
-} // namespace
+bool IsDipReader(const TConfig& AConfig) {
+  return AConfig.CardReaderType().compare(QLatin1String("DIP"), Qt::CaseInsensitive) == 0;
+}
 
-QString CardTextToCardNumber(const QString& ACardText, const TConfig& AConfig) {
+// The part of a card text the card number is cut from: without the leading ';' and, for
+// "DIP", without the padding and the final character.
+QString CardNumberPart(const QString& ACardText, const TConfig& AConfig) {
   QString number = ACardText;
   if (number.startsWith(QLatin1Char(';')))
     number.remove(0, 1);
-  if (AConfig.CardReaderType().compare(QLatin1String("DIP"), Qt::CaseInsensitive) == 0) {
+  if (IsDipReader(AConfig)) {
     number = TrimControls(number);
     number.chop(1);
-    number = number.right(10);
   }
+  return number;
+}
+
+} // namespace
+
+QString CardTextToCardNumber(const QString& ACardText, const TConfig& AConfig) {
+  QString number = CardNumberPart(ACardText, AConfig);
+  if (IsDipReader(AConfig))
+    number = number.right(10);
   const int length = AConfig.CardNumberLength();
   if (length > 0)
     number = number.left(length);
   return AConfig.CardNumberNullBits(number);
+}
+
+bool CardTextMayBeCard(const QString& ACardText, const TConfig& AConfig) {
+  for (const QChar c : ACardText)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+      return false;
+  const QString number = CardNumberPart(ACardText, AConfig);
+  const int length = AConfig.CardNumberLength();
+  return length > 0 ? number.size() >= length : !number.isEmpty();
 }
 
 QString CardTextToCardNumber(const QString& ACardText) {

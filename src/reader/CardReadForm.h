@@ -98,5 +98,9 @@ public:
 // ';' goes; "DIP" keeps the last 10 characters before its final one; the reader type's
 // length cuts the front part; the digits the reader does not deliver become zeros.
 QString CardTextToCardNumber(const QString& ACardText, const TConfig& AConfig);
+// Whether a card text can be a card of the configured reader type: printable ASCII only,
+// and for a typed reader at least as long as the card number it cuts out. Reader noise fails
+// this and is dropped before it reaches the card-number callback.
+bool CardTextMayBeCard(const QString& ACardText, const TConfig& AConfig);
 // The same with the program's Config; without one only the ';' rule applies.
 QString CardTextToCardNumber(const QString& ACardText);

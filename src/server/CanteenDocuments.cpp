@@ -24,30 +24,30 @@ void ForEachItem(const pugi::xml_node& ARoot, const char* AName, TProc AProc) {
       AProc(item);
 }
 
-void ReadInfo(const pugi::xml_node& ARoot) {
-  Target(Info, "Info")
+void ReadInfo(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  Target(ATargets.Info, "Info")
       .SetValues(FieldText(ARoot, "version"), FieldText(ARoot, "time"),
                  FieldText(ARoot, "exchangeEnabled"));
 }
 
-void ReadCustomer(const pugi::xml_node& ARoot) {
-  Target(Customer, "Customer")
+void ReadCustomer(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  Target(ATargets.Customer, "Customer")
       .SetValues(FieldText(ARoot, "pid"), FieldText(ARoot, "name"), FieldText(ARoot, "canteen"),
                  FieldText(ARoot, "accountType"), FieldText(ARoot, "orderingSelf"),
                  FieldText(ARoot, "orderingOthers"), FieldText(ARoot, "publicMsg"),
                  FieldText(ARoot, "validFrom"), FieldText(ARoot, "validTo"));
 }
 
-void ReadCanteens(const pugi::xml_node& ARoot) {
-  TCanteens& canteens = Target(Canteens, "Canteens");
+void ReadCanteens(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  TCanteens& canteens = Target(ATargets.Canteens, "Canteens");
   ForEachItem(ARoot, "canteen", [&](const pugi::xml_node& AItem) {
     canteens.AddItem(FieldText(AItem, "code"), FieldText(AItem, "name"),
                      FieldText(AItem, "mandatory"));
   });
 }
 
-void ReadMeals(const pugi::xml_node& ARoot) {
-  TMeals& meals = Target(Meals, "Meals");
+void ReadMeals(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  TMeals& meals = Target(ATargets.Meals, "Meals");
   ForEachItem(ARoot, "meal", [&](const pugi::xml_node& AItem) {
     meals.AddItem(FieldText(AItem, "code"), FieldText(AItem, "name"), FieldText(AItem, "date"),
                   FieldText(AItem, "actual"), FieldText(AItem, "closed"),
@@ -57,8 +57,8 @@ void ReadMeals(const pugi::xml_node& ARoot) {
   });
 }
 
-void ReadMenu(const pugi::xml_node& ARoot) {
-  TFoodMenu& menu = Target(FoodMenu, "FoodMenu");
+void ReadMenu(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  TFoodMenu& menu = Target(ATargets.FoodMenu, "FoodMenu");
   menu.SetNotice(MenuNoticeText(FieldText(ARoot, "notice")));
   for (pugi::xml_node child = ARoot.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element)
@@ -79,8 +79,8 @@ void ReadMenu(const pugi::xml_node& ARoot) {
   }
 }
 
-void ReadRemains(const pugi::xml_node& ARoot) {
-  TFoodRemains& remains = Target(FoodRemains, "FoodRemains");
+void ReadRemains(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  TFoodRemains& remains = Target(ATargets.FoodRemains, "FoodRemains");
   ForEachItem(ARoot, "remain", [&](const pugi::xml_node& AItem) {
     remains.AddItem(FieldText(AItem, "pxCode"), FieldText(AItem, "number"),
                     FieldText(AItem, "name"), FieldText(AItem, "orderCount"),
@@ -89,8 +89,8 @@ void ReadRemains(const pugi::xml_node& ARoot) {
   });
 }
 
-void ReadOrders(const pugi::xml_node& ARoot) {
-  TOrders& orders = Target(Orders, "Orders");
+void ReadOrders(const pugi::xml_node& ARoot, const TCanteenDocumentTargets& ATargets) {
+  TOrders& orders = Target(ATargets.Orders, "Orders");
   ForEachItem(ARoot, "order", [&](const pugi::xml_node& AItem) {
     // The card is not part of the document.
     TOrderItem* order = orders.AddItem(
@@ -107,7 +107,7 @@ void ReadOrders(const pugi::xml_node& ARoot) {
   });
 }
 
-void Accept(const pugi::xml_node&) {}
+void Accept(const pugi::xml_node&, const TCanteenDocumentTargets&) {}
 
 } // namespace
 
@@ -122,7 +122,24 @@ QString MenuNoticeText(const QString& AText) {
   return text;
 }
 
+TCanteenDocumentTargets TCanteenDocumentTargets::ProgramWide() {
+  TCanteenDocumentTargets targets;
+  targets.Info = ::Info;
+  targets.Config = ::Config;
+  targets.Customer = ::Customer;
+  targets.Canteens = ::Canteens;
+  targets.Meals = ::Meals;
+  targets.FoodMenu = ::FoodMenu;
+  targets.FoodRemains = ::FoodRemains;
+  targets.Orders = ::Orders;
+  return targets;
+}
+
 void ReadCanteenDocument(const QString& AText) {
+  ReadCanteenDocument(AText, TCanteenDocumentTargets::ProgramWide());
+}
+
+void ReadCanteenDocument(const QString& AText, const TCanteenDocumentTargets& ATargets) {
   pugi::xml_document document;
   QString error;
   if (!ParseRESTXml(AText, document, error))
@@ -133,14 +150,14 @@ void ReadCanteenDocument(const QString& AText) {
 
   static const struct {
     const char* Name;
-    void (*Read)(const pugi::xml_node&);
+    void (*Read)(const pugi::xml_node&, const TCanteenDocumentTargets&);
   } readers[] = {{"info", ReadInfo},     {"customer", ReadCustomer}, {"canteens", ReadCanteens},
                  {"meals", ReadMeals},   {"menu", ReadMenu},         {"order", Accept},
                  {"orders", ReadOrders}, {"remains", ReadRemains},   {"account", Accept},
                  {"success", Accept}};
   for (const auto& reader : readers) {
     if (SameName(root.name(), reader.Name)) {
-      reader.Read(root);
+      reader.Read(root, ATargets);
       return;
     }
   }

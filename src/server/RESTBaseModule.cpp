@@ -4,7 +4,6 @@
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/LogUtils.h"
-#include "core/MessageHook.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -126,8 +125,6 @@ void TRESTBase::PrepareQuery(const TRESTParams& AParams, const QString& Addition
 }
 
 void TRESTBase::GetResponse() {
-  // A handler below may show a dialog whose event loop sends further requests: work on a
-  // copy of the answer.
   const THttpResponse response = FResponse;
   WriteDebugLog(FModuleName + QStringLiteral(".GetResponse (") + ResponseComponentName +
                 QStringLiteral("): ") + response.ContentType);
@@ -140,13 +137,9 @@ void TRESTBase::GetResponse() {
     else
       WriteDebugLog(QStringLiteral("!!Unsupported content type (") + FModuleName +
                     QStringLiteral("): ") + response.ContentType);
-  } else if (response.StatusCode == 500) {
-    if (FShowError) {
-      const QString text =
-          response.Content.isEmpty() ? QString::fromUtf8(response.RawBytes) : response.Content;
-      ShowMessage(text, TMsgDlgKind::mkWarning);
-    }
   }
+  // Any other status, a 500 with the server's refusal text included, is the caller's to
+  // judge and to show.
 }
 
 void TRESTBase::CheckConnectError(const EZorbenuError& E, const QString& AText) {
@@ -185,10 +178,9 @@ void TRESTBase::RESTRequestAfterExecute() {
   FRequestTimeoutTimer->stop();
   WriteDebugLog(FModuleName + u'.' + RequestComponentName + QStringLiteral("AfterExecute"));
   if (FConnectError) {
-    // The first answer after an outage only restores the connection; the restore handler
-    // reloads what it needs and may send requests through this module right now.
+    // The first answer after an outage restores the connection. The restore handler may only
+    // take note: the answer still belongs to the request that got it.
     CancelConnectError();
-    return;
   }
   if (DispatchesAfterExecute())
     GetResponse();

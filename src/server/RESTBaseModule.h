@@ -70,8 +70,7 @@ public:
   bool CheckParams(const TRESTParams& AParams) const;
   // Appends the query built from AParams (and AdditionalText) to the resource suffix.
   void PrepareQuery(const TRESTParams& AParams, const QString& AdditionalText);
-  // Dispatches the last answer: by content type for status 200, the server's text shown
-  // for 500.
+  // Dispatches the last answer by content type when its status is 200; shows nothing.
   void GetResponse();
   // Sets or clears the connection-error flag from the error and logs the failure.
   void CheckConnectError(const EZorbenuError& E, const QString& AText);
@@ -85,6 +84,8 @@ public:
   void SetOnException(TExceptionEvent AValue) { FOnException = std::move(AValue); }
   const TRequestTimeout& OnRequestTimeout() const { return FOnRequestTimeout; }
   void SetOnRequestTimeout(TRequestTimeout AValue) { FOnRequestTimeout = std::move(AValue); }
+  // Called when an answer arrives while the connection-error flag is set, from inside the
+  // request that got it: the handler must not send requests or show anything itself.
   const TRestoreConnectionEvent& OnRestoreConnection() const { return FOnRestoreConnection; }
   void SetOnRestoreConnection(TRestoreConnectionEvent AValue) {
     FOnRestoreConnection = std::move(AValue);
@@ -115,13 +116,11 @@ protected:
   THttpResult ExecuteSync();
   void ResetResponse() { FResponse = THttpResponse(); }
   void SetResponse(const THttpResponse& AResponse) { FResponse = AResponse; }
-  void SetShowError(bool AValue) { FShowError = AValue; }
 
 private:
   bool FConnectError = false;
   TRequestTimeout FOnRequestTimeout;
   TRestoreConnectionEvent FOnRestoreConnection;
-  bool FShowError = false;
   TExceptionEvent FOnException;
 
   QString FModuleName;

@@ -1,23 +1,37 @@
 #include "server/RESTSynchroModule.h"
 
 #include "core/LogUtils.h"
-#include "core/MessageHook.h"
 #include "server/CanteenDocuments.h"
 #include "server/RESTXml.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <thread>
 
 TRESTSynchro* RESTSynchro = nullptr;
 
 TRESTSynchro::TRESTSynchro(QObject* AParent)
     : TRESTBase(QStringLiteral("RESTSynchro"), QStringLiteral("food"), 10000, AParent) {}
 
-void TRESTSynchro::Request(const QString& ARequestText, const TRESTParams& AParams,
-                           bool AShowError) {
+TRESTResult TRESTSynchro::Request(const QString& ARequestText, const TRESTParams& AParams) {
+  TRESTResult result;
+  result.Command = ARequestText;
+  if (FInFlight) {
+    // The module keeps one connection; a second exchange cannot share it.
+    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(" busy, request ") +
+                  ARequestText + QStringLiteral(" not sent"));
+    result.Failure = TRESTFailure::Busy;
+    return result;
+  }
   ResetResponse();
-  SetShowError(AShowError);
   RESTRequest().ResourceSuffix = ARequestText;
   RESTClient().FallbackCharset = QStringLiteral("UTF-8");
-  if (!CheckParams(AParams))
-    return;
+  if (!CheckParams(AParams)) {
+    result.Failure = TRESTFailure::InvalidParams;
+    return result;
+  }
   PrepareQuery(AParams, QString());
   WriteDebugLog(ModuleName() + QStringLiteral(".Execute"));
 
@@ -25,18 +39,28 @@ void TRESTSynchro::Request(const QString& ARequestText, const TRESTParams& APara
     WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(" Execute error: ") +
                   AError.Message());
     CheckConnectError(AError, ARequestText);
+    result.Failure = TRESTFailure::Transport;
+    result.ErrorMessage = AError.Message();
+    result.ConnectError = IsConnectError();
+    result.StatusCode = 0;
     if (OnException())
       OnException()(AError, ARequestText, IsConnectError());
-    else
-      ShowMessage(AError.Message(), TMsgDlgKind::mkInfo);
   };
 
-  const THttpResult result = ExecuteSync();
-  if (!result.Ok) {
-    fail(ERESTError(result.Error.Message, result.Error.Code));
-    return;
+  const THttpResult answer = ExecuteWaiting();
+  if (!answer.Ok) {
+    fail(ERESTError(answer.Error.Message, answer.Error.Code));
+    return result;
   }
-  SetResponse(result.Response);
+  SetResponse(answer.Response);
+  result.StatusCode = answer.Response.StatusCode;
+  result.StatusText = answer.Response.StatusText;
+  result.ContentType = answer.Response.ContentType;
+  result.Content = answer.Response.Content.isEmpty() && !answer.Response.RawBytes.isEmpty()
+                       ? QString::fromUtf8(answer.Response.RawBytes)
+                       : answer.Response.Content;
+  result.Restored = IsConnectError();
+  FDocumentError.clear();
   try {
     RESTRequestAfterExecute();
   } catch (const EZorbenuError& e) {
@@ -44,18 +68,47 @@ void TRESTSynchro::Request(const QString& ARequestText, const TRESTParams& APara
   } catch (const std::exception& e) {
     fail(EZorbenuError(QString::fromUtf8(e.what())));
   }
+  result.DocumentError = FDocumentError;
+  return result;
+}
+
+THttpResult TRESTSynchro::ExecuteWaiting() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread())
+    return ExecuteSync();
+  // The screen keeps painting and the clock keeps ticking; inputs that arrive meanwhile
+  // reach the operation queue, which makes them wait or drops them.
+  FInFlight = true;
+  THttpResult answer;
+  QEventLoop loop;
+  std::thread worker([this, &answer, &loop] {
+    try {
+      answer = ExecuteSync();
+    } catch (const std::exception& e) {
+      answer.Ok = false;
+      answer.Error.Message = QString::fromUtf8(e.what());
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  FInFlight = false;
+  return answer;
 }
 
 void TRESTSynchro::ProcessXMLResponse() {
   WriteDebugLog(ModuleName() + QStringLiteral(".ProcessXMLResponseXML.Start"));
+  auto failed = [this](const QString& AMessage) {
+    FDocumentError = AMessage;
+    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(".ProcessXMLResponse: ") +
+                  AMessage);
+  };
   try {
     ReadCanteenDocument(RESTResponse().Content);
   } catch (const EZorbenuError& e) {
-    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(".ProcessXMLResponse: ") +
-                  e.Message());
+    failed(e.Message());
   } catch (const std::exception& e) {
-    WriteDebugLog(QStringLiteral("!!") + ModuleName() + QStringLiteral(".ProcessXMLResponse: ") +
-                  QString::fromUtf8(e.what()));
+    failed(QString::fromUtf8(e.what()));
   }
   WriteDebugLog(ModuleName() + QStringLiteral(".ProcessXMLResponse.End"));
 }

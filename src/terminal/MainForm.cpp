@@ -7,6 +7,7 @@
 #include "core/FoodClasses.h"
 #include "core/InfoClass.h"
 #include "server/FolderFilesClass.h"
+#include "serving/OperationQueue.h"
 #include "terminal/KeyCommands.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,10 @@ TfrmMain::TfrmMain(QWidget* AParent) : QWidget(AParent) {
   setAttribute(Qt::WA_StyledBackground);
   setWindowTitle(QStringLiteral("Food Serving Terminal"));
   resize(1024, 768);
+  FOperations = new TOperationQueue(this);
+  // A pending upgrade is installed between operations, never inside one.
+  connect(FOperations, &TOperationQueue::Idle, this, &TfrmMain::InstallPendingUpgrade,
+          Qt::QueuedConnection);
   CreateLayout();
   CreateTimers();
   ConnectEvents();

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -32,6 +35,11 @@ class TTouchArea;
 class TVirtualGrid;
 class TWrapButton;
 class EZorbenuError;
+class TOperationQueue;
+class TRESTParams;
+class TfrmMsgDlg;
+struct TRESTResult;
+enum class TOperationKind;
 
 // The five views of the serving screen, one page of TabControl each.
 enum class TMainView { FoodOrdered, FoodFree, AmountReport, CustOrders, Log };
@@ -56,6 +64,22 @@ public:
   void SetWindowed(bool AWindowed) { FWindowed = AWindowed; }
   bool Windowed() const { return FWindowed; }
 
+  // ---- One operation at a time (MainFormOperations.cpp) ----
+  // Every input of the screen runs through here: a card, a key, a tap, a timer duty, an
+  // upgrade step, the reload after an outage. See TOperationQueue for what waits.
+  bool RunOperation(TOperationKind AKind, std::function<void()> AWork);
+  // A key or tap: dropped while an operation runs or while the server is away.
+  bool RunInput(std::function<void()> AWork);
+  TOperationQueue* Operations() const { return FOperations; }
+  // The server cannot be reached (or the last load failed) and the notice says so.
+  bool ConnectionLost() const;
+  // Sends one canteen-service request as part of the running operation. A status 500 shows
+  // the server's text as a warning before the result is handed back.
+  TRESTResult SendRequest(const QString& ACommand, const TRESTParams& AParams);
+  // A downloaded upgrade may be installed now: nothing runs or waits, no window is modal, no
+  // panel is queued and no sale is being put together.
+  bool IdleForUpgrade() const;
+
   // ---- Creation, start-up, clock, keys, shutdown (MainFormStartup.cpp) ----
   void FormCreate();
   void FormShow();
@@ -64,9 +88,13 @@ public:
   void FormClose();
   void FormDestroy();
   void StartApp();
-  void InitApp();
+  // Loads everything from the server; false when a load failed, in which case the terminal
+  // tries again every two seconds.
+  bool InitApp();
   void AutoStartTimerTimer();
   void TimeDisplayTimerTimer();
+  // The duties of the minute(s) since they last ran: new day, clock synchronisation, period.
+  void RunMinuteDuties();
   bool SyncServerTime();
   void AppException(QObject* ASender, const std::exception& E);
   // AKey: the virtual key code (8 backspace, 13 enter, 109 keypad minus, ...).
@@ -77,10 +105,11 @@ public:
   void ShowDate();
 
   // ---- Meal periods (MainFormMeals.cpp) ----
-  void LoadInfo();
-  void LoadCanteens();
-  void LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex);
-  void StartFoodDelivery();
+  // Each returns whether its answer arrived (status 200).
+  bool LoadInfo();
+  bool LoadCanteens();
+  bool LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex);
+  bool StartFoodDelivery();
   void CreateMealsButtons();
   void ShowMealsButtons(bool AShowAll);
   void ActivateActualMeal();
@@ -112,7 +141,10 @@ public:
   void btnClearMemoClick();
 
   // ---- Ordered-food delivery ----
+  // A card text from the reader: served now, or after the operation that runs. While the
+  // unknown-card message is up, that message closes so the card is served at once.
   void CardNumberReady(const QString& ACardNumber);
+  void ProcessCard(const QString& ACardNumber);
   void ResumeReadCardTimerTimer();
   void CustomerInfoLayoutClick();
   void UpdateFoodOrderedButtons();
@@ -128,7 +160,7 @@ public:
   bool LoadCustomerData(const QString& ACardNumber);
   // Loads the diner with that personal id into ACustomer.
   bool LoadCustomerData(const QString& APid, TCustomer* ACustomer);
-  void LoadOrders();
+  bool LoadOrders();
   void AddDelivery(const QString& AOrderId, const QString& ACustomerPid,
                    const QString& ACustomerCard, const QString& ACustomerName,
                    const QString& ACustomerPublicMsg, const QString& AMealCode, int AFoodNumber,
@@ -173,6 +205,9 @@ public:
   // Cell texts of the report grids; empty outside the loaded rows.
   QString GridAmountReportGetValue(int ACol, int ARow) const;
   void LoadCustOrders();
+  // What the two report views show, kept apart from the lists other requests refill.
+  const TOrders* CustOrdersShown() const { return FCustOrdersShown.get(); }
+  const TFoodRemains* AmountRemainsShown() const { return FAmountRemainsShown.get(); }
   void ClearCustOrders();
   QString GridCustOrdersGetValue(int ACol, int ARow) const;
   void GridCustOrdersSelChanged();
@@ -204,8 +239,11 @@ public:
   // ---- Self-upgrade ----
   // A downloaded upgrade is waiting to be installed.
   bool AppUpgradeAvailable() const;
-  // True when the update script was launched and the program is ending.
+  // True when the update script was launched and the program is ending; the window then
+  // closes from the event loop.
   bool PerformAppUpgrade();
+  // Installs a downloaded upgrade when the terminal is idle (see IdleForUpgrade).
+  void InstallPendingUpgrade();
   void StartAppUpgradeTimer();
   void StopAppUpgradeTimer();
   void AppUpgradeTimerTimer();
@@ -343,13 +381,29 @@ private:
   // Double clicks on the notice (MainFormAdmin.cpp).
   void ConnectAdminEvents();
 
+  // Closes the window from the event loop; nothing runs after that any more.
+  void CloseLater();
+  // The sale must be sold to the diner and period it was put together for.
+  bool FoodFreeSaleStillValid() const;
+
+  TOperationQueue* FOperations = nullptr; // child of this window
+  // The unknown-card message while it is up.
+  QPointer<TfrmMsgDlg> FUnknownCardMsg;
+  // Counts full loads, so that a reload queued after an outage is skipped when one ran since.
+  int FLoadGeneration = 0;
+  bool FLoading = false;
+  // The connection-lost state: the notice is up and the two-second attempts run.
+  bool FOutage = false;
+  // The period the dish buttons were built for, and whom the current selection is for.
+  int FFoodFreeMealIndex = -1;
+  QString FFoodFreeSalePid;
+  std::unique_ptr<TOrders> FCustOrdersShown;
+  std::unique_ptr<TFoodRemains> FAmountRemainsShown;
+
   int FActiveMealIndex = -1;
   int FActiveFoodCategIndex = -1;
   QWidget* FPrevTab = nullptr;
   bool FReturnToFoodOrdered = false;
-  // Counts the ends of connection-lost states, so that a reconnection attempt can tell whether
-  // the connection was restored (and everything reloaded) while its own request ran.
-  int FConnectErrorEnds = 0;
 
   bool FWindowed = false;
   bool FShown = false;

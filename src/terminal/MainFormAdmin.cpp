@@ -10,6 +10,7 @@
 #include "reader/CardReadForm.h"
 #include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
+#include "serving/OperationQueue.h"
 #include "terminal/ImageBox.h"
 #include "terminal/Rectangle.h"
 
@@ -55,6 +56,9 @@ void TfrmMain::LogoDblClick() {
   if (frmAdmin)
     return;
   WriteDebugLog(QStringLiteral("frmMain.LogoDblClick"));
+  // The screen and the reload after it are one operation, also when reached through the
+  // notice: cards, keys, minute duties and reconnection attempts wait or are dropped.
+  const TOperationQueue::TScope operation(FOperations);
   StopAppUpgradeTimer();
   StopReadCard();
   ReconnectTimer->stop();
@@ -66,10 +70,10 @@ void TfrmMain::LogoDblClick() {
   admin->SetAutoCancelStopProc([this] { StopAutoCancel(); });
   const int result = admin->exec();
   if (admin)
-    delete admin.data();
+    admin->deleteLater();
 
   if (result == mrEndProgram) {
-    close();
+    CloseLater();
     return;
   }
   if (result == 6 && Config) {

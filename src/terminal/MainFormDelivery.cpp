@@ -14,6 +14,7 @@
 #include "core/Texts.h"
 #include "reader/CardReadForm.h"
 #include "server/RESTSynchroModule.h"
+#include "serving/OperationQueue.h"
 #include "terminal/CustomerPanel.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/LayoutSupport.h"
@@ -30,13 +31,6 @@
 
 namespace {
 constexpr int PictureUnknownCard = 18;
-
-int SendRequest(const QString& ACommand, const TRESTParams& AParams) {
-  if (!RESTSynchro)
-    return 0;
-  RESTSynchro->Request(ACommand, AParams, true);
-  return RESTSynchro->RESTResponse().StatusCode;
-}
 
 bool ShowCustomerNames() {
   return Config ? Config->ShowCustomerName() : true;
@@ -85,6 +79,14 @@ QString DeliveryLogText(const TCustomerPanel& APanel, TTextId AOutcome) {
 void TfrmMain::CardNumberReady(const QString& ACardNumber) {
   HideReadCard();
   WriteDebugLog(QStringLiteral("frmMain.CardNumberReady (") + ACardNumber + QLatin1Char(')'));
+  // The diner before was unknown and the next one is here: he must not wait for the message.
+  if (FUnknownCardMsg && FOperations->Running())
+    FUnknownCardMsg->reject();
+  // Cards wait their turn; none is lost and none is served twice.
+  RunOperation(TOperationKind::Card, [this, ACardNumber] { ProcessCard(ACardNumber); });
+}
+
+void TfrmMain::ProcessCard(const QString& ACardNumber) {
   if (RESTSynchro && RESTSynchro->IsConnectError())
     return;
   if (FoodFreeSaleInProgress()) {
@@ -117,18 +119,23 @@ bool TfrmMain::LoadCustomerData(const QString& ACardNumber) {
   Customer->Clear();
   TRESTParams params;
   params.AddPair(QStringLiteral("card"), ACardNumber);
-  const int status = SendRequest(QStringLiteral("customer"), params);
-  if (status == 200 && !Customer->Pid().isEmpty()) {
+  const TRESTResult result = SendRequest(QStringLiteral("customer"), params);
+  if (result.Ok() && !Customer->Pid().isEmpty()) {
     Customer->SetCard(ACardNumber);
     return true;
   }
   // The diner area keeps showing whoever was identified before, so the record must too.
   Customer->CopyFrom(previous);
-  if (status != 200)
+  if (!result.Ok())
     return false;
   const QString text = FormatText(TTextId::rsUnknownCard, ACardNumber);
   WriteDebugLog(QStringLiteral("frmMain.LoadCustomerData: ") + text);
-  ShowMsgDlgImage(text, PictureUnknownCard, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
+  // Kept while it is up: the next card closes it (CardNumberReady).
+  TfrmMsgDlg* message = CreateMsgDlg(text, TMsgDlgKind::mkImage, PictureUnknownCard,
+                                     {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
+  FUnknownCardMsg = message;
+  message->exec();
+  FUnknownCardMsg = nullptr;
   return false;
 }
 
@@ -144,10 +151,10 @@ bool TfrmMain::LoadCustomerData(const QString& APid, TCustomer* ACustomer) {
   Customer->Clear();
   TRESTParams params;
   params.AddPair(QStringLiteral("pid"), APid);
-  const int status = SendRequest(QStringLiteral("customer"), params);
+  const TRESTResult result = SendRequest(QStringLiteral("customer"), params);
   if (ACustomer != Customer)
     ACustomer->CopyFrom(*Customer);
-  if (status != 200)
+  if (!result.Ok())
     return false;
   if (ACustomer->Pid() != APid) {
     WriteDebugLog(QStringLiteral("frmMain.LoadCustomerData: ") + GetText(TTextId::rsUnknownPid));
@@ -156,7 +163,7 @@ bool TfrmMain::LoadCustomerData(const QString& APid, TCustomer* ACustomer) {
   return true;
 }
 
-void TfrmMain::LoadOrders() {
+bool TfrmMain::LoadOrders() {
   Orders->Init();
   if (!Meals->ValidIndex(FActiveMealIndex)) {
     // Cards held to the reader while the warning is up would each raise it again.
@@ -167,7 +174,7 @@ void TfrmMain::LoadOrders() {
                TMsgDlgKind::mkWarning, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
     WriteDebugLog(QStringLiteral("frmMain.LoadOrders: ") + text);
     ResumeReadCardTimer->start();
-    return;
+    return false;
   }
   const TMealItem* active = Meals->Items(FActiveMealIndex);
   const QString activeCode = active->Code();
@@ -177,7 +184,9 @@ void TfrmMain::LoadOrders() {
 
   TRESTParams params;
   params.AddPair(QStringLiteral("pid"), Customer->Pid());
-  SendRequest(QStringLiteral("orders.actual"), params);
+  // Without the answer nothing is known about his orders: no panel may claim he has none.
+  if (!SendRequest(QStringLiteral("orders.actual"), params).Ok())
+    return false;
 
   const TDateTime now = Now();
   const auto minutes = static_cast<std::uint16_t>(MinutesSinceMidnight(now));
@@ -222,6 +231,7 @@ void TfrmMain::LoadOrders() {
     AddDelivery(QString(), Customer->Pid(), Customer->Card(),
                 Customer->DisplayName(ShowCustomerNames()), Customer->PublicMsg(), activeCode, 0,
                 QString());
+  return true;
 }
 
 void TfrmMain::AddDelivery(const QString& AOrderId, const QString& ACustomerPid,
@@ -285,13 +295,14 @@ void TfrmMain::ConfirmFoodOrderedDelivery() {
       const QPointer<TCustomerPanel> delivered(top);
       TRESTParams params;
       params.AddPair(QStringLiteral("id"), top->OrderId());
-      const int status = SendRequest(QStringLiteral("order.deliver"), params);
-      if (status == 200) {
+      // The outcome of this very request decides; a 500 has shown the server's text.
+      const TRESTResult result = SendRequest(QStringLiteral("order.deliver"), params);
+      if (result.Ok()) {
         AddDeliveryLog(logText);
         if (delivered && DeliveryPanels().value(0) == delivered)
           RemoveTopDeliveryOrdered(false);
-      } else if (status != 500) {
-        const QString text = RESTSynchro ? RESTSynchro->RESTResponse().StatusText : QString();
+      } else if (result.StatusCode != 500) {
+        const QString text = result.StatusText;
         WriteDebugLog(QStringLiteral("frmMain.ConfirmDeliveryOrdered response=") + text);
         ShowMsgDlg(text, TMsgDlgKind::mkError, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
       }

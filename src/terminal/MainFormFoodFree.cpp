@@ -31,13 +31,6 @@ bool IsFoodFreeCategory(QChar ACategory) {
   return !ACategory.isNull() && CategoryLetters.contains(ACategory);
 }
 
-int SendRequest(const QString& ACommand, const TRESTParams& AParams) {
-  if (!RESTSynchro)
-    return 0;
-  RESTSynchro->Request(ACommand, AParams, true);
-  return RESTSynchro->RESTResponse().StatusCode;
-}
-
 // The query every request about the dishes of one meal period starts with.
 TRESTParams MealParams(const TMealItem& AMeal) {
   TRESTParams params;
@@ -88,6 +81,8 @@ void TfrmMain::CreateFoodFreeButtons() {
   ShowFoodFreePrice(TCurrency());
   EnableFoodFreeButtons(false);
   FoodRemains->Init();
+  FFoodFreeMealIndex = FActiveMealIndex;
+  FFoodFreeSalePid.clear();
   if (!Meals->ValidIndex(FActiveMealIndex))
     return;
   const TMealItem* meal = Meals->Items(FActiveMealIndex);
@@ -132,7 +127,8 @@ void TfrmMain::CreateFoodFreeButtons() {
     button->SetFoodRemains(item->FreeRemain());
     // Only the diner's menu tells what a dish costs him; until then it cannot be sold.
     button->SetFoodPrice(TCurrency::Missing());
-    connect(button, &QPushButton::clicked, this, [this, button] { FoodFreeButtonClick(button); });
+    connect(button, &QPushButton::clicked, this,
+            [this, button] { RunInput([this, button] { FoodFreeButtonClick(button); }); });
   }
   lblNoFoodFree->setVisible(LayoutChildren(FoodFreeLayout).isEmpty());
 }
@@ -141,17 +137,19 @@ void TfrmMain::LoadFoodFreePrices() {
   if (LayoutChildren(FoodFreeLayout).isEmpty())
     return;
   WriteDebugLog(QStringLiteral("frmMain.LoadFoodFreePrices"));
-  const QList<TFoodFreeButton*> buttons = FoodFreeButtons();
   const TFoodMenuScope scope;
   // Prices shown before belong to whoever was served before; a dish this diner's menu does
   // not price stays unknown and cannot be sold to him.
-  for (TFoodFreeButton* button : buttons)
+  for (TFoodFreeButton* button : FoodFreeButtons())
     button->SetFoodPrice(TCurrency::Missing());
   if (Meals->ValidIndex(FActiveMealIndex)) {
     TRESTParams params = MealParams(*Meals->Items(FActiveMealIndex));
     params.AddPair(QStringLiteral("pid"), Customer ? Customer->Pid() : QString());
     SendRequest(QStringLiteral("menu"), params);
   }
+  // Taken after the request: its warning is a window of its own, and only the buttons on the
+  // screen now may be touched.
+  const QList<TFoodFreeButton*> buttons = FoodFreeButtons();
   const TFoodMenu& menu = scope.Menu();
   bool selectionChanged = false;
   for (TFoodFreeButton* button : buttons) {
@@ -188,6 +186,9 @@ void TfrmMain::FoodFreeButtonClick(TFoodFreeButton* ASender) {
       if (button != ASender && button->FoodCategory() == ASender->FoodCategory())
         button->SetSelected(false);
     if (ASender->FoodPrice().Raw() >= 0) {
+      // The sale belongs to this diner from its first dish on.
+      if (SelectedFoodFreeCount() == 0)
+        FFoodFreeSalePid = Customer->Pid();
       ASender->SetSelected(true);
     } else {
       // The dialog runs its own event loop, in which the buttons may be rebuilt; ASender is
@@ -219,6 +220,11 @@ int TfrmMain::SelectedFoodFreeCount() const {
   const QList<TFoodFreeButton*> buttons = FoodFreeButtons();
   return static_cast<int>(std::count_if(buttons.begin(), buttons.end(),
                                         [](const TFoodFreeButton* b) { return b->Selected(); }));
+}
+
+bool TfrmMain::FoodFreeSaleStillValid() const {
+  return Customer && !Customer->Pid().isEmpty() && Customer->Pid() == FFoodFreeSalePid &&
+         FFoodFreeMealIndex == FActiveMealIndex;
 }
 
 bool TfrmMain::FoodFreeSaleInProgress() const {
@@ -261,6 +267,7 @@ void TfrmMain::CancelFoodFreeDelivery(bool AHidePrices) {
     if (AHidePrices)
       button->HidePrice();
   }
+  FFoodFreeSalePid.clear();
   ShowFoodFreePrice(TCurrency());
   ActivateFoodFreeCategory(0);
   EnableFoodFreeButtons(false);
@@ -288,6 +295,19 @@ void TfrmMain::ConfirmFoodFreeDelivery() {
   // never reach the server.
   if (selected == 0 || !Customer || Customer->Pid().isEmpty())
     return;
+  if (!FoodFreeSaleStillValid()) {
+    // The diner or the period changed under the selection: selling it now would charge the
+    // wrong diner or sell another period's dishes. The sale ends where everybody sees it.
+    WriteDebugLog(QStringLiteral("!!frmMain.ConfirmFoodFreeDelivery: diner or meal changed, "
+                                 "sale cancelled"));
+    CancelFoodFreeDelivery(true);
+    if (FFoodFreeMealIndex != FActiveMealIndex) {
+      CreateFoodFreeButtons();
+      if (!Customer->Pid().isEmpty())
+        LoadFoodFreePrices();
+    }
+    return;
+  }
   const TMealItem* meal = Meals->Items(FActiveMealIndex);
   const QString mealCode = meal->Code();
   TRESTParams params;
@@ -312,8 +332,8 @@ void TfrmMain::ConfirmFoodFreeDelivery() {
   }
   params.AddPair(QStringLiteral("delivered"), QStringLiteral("true"));
 
-  const int status = SendRequest(QStringLiteral("order.new"), params);
-  if (status == 200) {
+  const TRESTResult result = SendRequest(QStringLiteral("order.new"), params);
+  if (result.Ok()) {
     AddDeliveryLog(mealCode + QLatin1Char(' ') +
                    Customer->DisplayName(Config ? Config->ShowCustomerName() : true) +
                    QStringLiteral(" - ") + GetText(TTextId::rsDelivered) + QStringLiteral("\r\n") +
@@ -325,8 +345,8 @@ void TfrmMain::ConfirmFoodFreeDelivery() {
       FReturnToFoodOrdered = false;
       btnFoodOrderedClick();
     }
-  } else if (status != 500) {
-    const QString text = RESTSynchro ? RESTSynchro->RESTResponse().StatusText : QString();
+  } else if (result.StatusCode != 500) {
+    const QString text = result.StatusText;
     WriteDebugLog(QStringLiteral("frmMain.ConfirmDeliveryFree response=") + text);
     ShowMsgDlg(text, TMsgDlgKind::mkError, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
   }
@@ -337,13 +357,15 @@ void TfrmMain::FoodFreeMealSelected(int APreviousMealIndex) {
   const QList<TFoodFreeButton*> buttons = FoodFreeButtons();
   // The same period chosen again (every minute, after every card): a sale being put together
   // stays as it is, only the free portions shown are brought up to date.
-  if (APreviousMealIndex == FActiveMealIndex && Meals->ValidIndex(FActiveMealIndex) &&
+  // The buttons' own period counts: the active one may have changed in another view.
+  Q_UNUSED(APreviousMealIndex);
+  if (FFoodFreeMealIndex == FActiveMealIndex && Meals->ValidIndex(FActiveMealIndex) &&
       !buttons.isEmpty() && (diner || SelectedFoodFreeCount() > 0)) {
     WriteDebugLog(QStringLiteral("frmMain.FoodFreeMealSelected: remains"));
     FoodRemains->Init();
-    if (SendRequest(QStringLiteral("remains"), MealParams(*Meals->Items(FActiveMealIndex))) != 200)
+    if (!SendRequest(QStringLiteral("remains"), MealParams(*Meals->Items(FActiveMealIndex))).Ok())
       return;
-    for (TFoodFreeButton* button : buttons) {
+    for (TFoodFreeButton* button : FoodFreeButtons()) {
       for (int i = 0; i < FoodRemains->Count(); ++i) {
         const TFoodRemainsItem* item = FoodRemains->Items(i);
         if (item->FoodCategory() == button->FoodCategory() &&

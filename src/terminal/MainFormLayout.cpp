@@ -3,6 +3,7 @@
 #include "terminal/MainForm.h"
 
 #include "admin/DataModule.h"
+#include "serving/OperationQueue.h"
 #include "terminal/AlignLayout.h"
 #include "terminal/CellGridLayout.h"
 #include "terminal/FlowLayout.h"
@@ -421,19 +422,28 @@ void TfrmMain::ConnectEvents() {
   connect(ResumeReadCardTimer, &QTimer::timeout, this, &TfrmMain::ResumeReadCardTimerTimer);
   connect(AppUpgradeTimer, &QTimer::timeout, this, &TfrmMain::AppUpgradeTimerTimer);
 
-  connect(btnFoodOrdered, &QPushButton::clicked, this, &TfrmMain::btnFoodOrderedClick);
-  connect(btnFoodFree, &QPushButton::clicked, this, &TfrmMain::btnFoodFreeClick);
-  connect(btnAmountReport, &QPushButton::clicked, this, &TfrmMain::btnAmountReportClick);
-  connect(btnCustOrders, &QPushButton::clicked, this, &TfrmMain::btnCustOrdersClick);
+  // Buttons and taps are inputs: one that comes while an operation runs is dropped.
+  const auto input = [this](void (TfrmMain::*AHandler)()) {
+    return [this, AHandler] { RunInput([this, AHandler] { (this->*AHandler)(); }); };
+  };
+  connect(btnFoodOrdered, &QPushButton::clicked, this, input(&TfrmMain::btnFoodOrderedClick));
+  connect(btnFoodFree, &QPushButton::clicked, this, input(&TfrmMain::btnFoodFreeClick));
+  connect(btnAmountReport, &QPushButton::clicked, this, input(&TfrmMain::btnAmountReportClick));
+  connect(btnCustOrders, &QPushButton::clicked, this, input(&TfrmMain::btnCustOrdersClick));
   connect(btnFoodOrderedConfirm, &QPushButton::clicked, this,
-          &TfrmMain::btnFoodOrderedConfirmClick);
-  connect(btnFoodOrderedCancel, &QPushButton::clicked, this, &TfrmMain::btnFoodOrderedCancelClick);
-  connect(btnFoodFreeConfirm, &QPushButton::clicked, this, &TfrmMain::btnFoodFreeConfirmClick);
-  connect(btnFoodFreeCancel, &QPushButton::clicked, this, &TfrmMain::btnFoodFreeCancelClick);
+          input(&TfrmMain::btnFoodOrderedConfirmClick));
+  connect(btnFoodOrderedCancel, &QPushButton::clicked, this,
+          input(&TfrmMain::btnFoodOrderedCancelClick));
+  connect(btnFoodFreeConfirm, &QPushButton::clicked, this,
+          input(&TfrmMain::btnFoodFreeConfirmClick));
+  connect(btnFoodFreeCancel, &QPushButton::clicked, this, input(&TfrmMain::btnFoodFreeCancelClick));
 
-  connect(Logo, &TTouchArea::DoubleClicked, this, &TfrmMain::LogoDblClick);
+  // The way into administration stays open while the server is away.
+  connect(Logo, &TTouchArea::DoubleClicked, this, [this] {
+    RunOperation(TOperationKind::Input, [this] { LogoDblClick(); });
+  });
   for (TTouchArea* area : {SpaceLayout, lblSpace, CustomerInfoLayout})
-    connect(area, &TTouchArea::Clicked, this, &TfrmMain::CustomerInfoLayoutClick);
+    connect(area, &TTouchArea::Clicked, this, input(&TfrmMain::CustomerInfoLayoutClick));
   connect(TabControl, &QStackedWidget::currentChanged, this, &TfrmMain::TabControlChange);
   ConnectReportEvents();
   ConnectAdminEvents();
@@ -448,7 +458,7 @@ void TfrmMain::ConnectEvents() {
 
 bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == LogMemo->viewport() && AEvent->type() == QEvent::MouseButtonRelease)
-    LogMemoClick();
+    RunInput([this] { LogMemoClick(); });
   else if (AWatched == FoodOrderedLayout && AEvent->type() == QEvent::Resize)
     FoodOrderedLayoutResize();
   return QWidget::eventFilter(AWatched, AEvent);

@@ -27,33 +27,29 @@ constexpr int MaxFullWidthMealButtons = 6;
 // A period that begins within this many minutes already counts as the current one.
 constexpr int MealLeadMinutes = 15;
 
-void SendRequest(const QString& ACommand, const TRESTParams& AParams) {
-  if (RESTSynchro)
-    RESTSynchro->Request(ACommand, AParams, true);
-}
-
 int MinutesSinceMidnight(TDateTime ATime) {
   const QTime time = ATime.ToQTime();
   return time.hour() * 60 + time.minute();
 }
 } // namespace
 
-void TfrmMain::LoadInfo() {
+bool TfrmMain::LoadInfo() {
   WriteDebugLog(QStringLiteral("frmMain.LoadInfo"));
-  SendRequest(QStringLiteral("info"), TRESTParams());
+  return SendRequest(QStringLiteral("info"), TRESTParams()).Ok();
 }
 
-void TfrmMain::LoadCanteens() {
+bool TfrmMain::LoadCanteens() {
   WriteDebugLog(QStringLiteral("frmMain.LoadCanteens"));
   Canteens->Init();
-  SendRequest(QStringLiteral("canteens"), TRESTParams());
+  const bool loaded = SendRequest(QStringLiteral("canteens"), TRESTParams()).Ok();
   const QString canteen = Config ? Config->Canteen() : QString();
   WriteDebugLog(QStringLiteral("frmMain.LoadCanteens: Canteens.SetActiveCode (") + canteen +
                 QLatin1Char(')'));
   Canteens->SetActiveCode(canteen);
+  return loaded;
 }
 
-void TfrmMain::LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex) {
+bool TfrmMain::LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex) {
   WriteDebugLog(QStringLiteral("frmMain.LoadMeals (CanteenCode=") + ACanteenCode +
                 QLatin1Char(')'));
   Meals->Init();
@@ -61,15 +57,14 @@ void TfrmMain::LoadMeals(const QString& ACanteenCode, bool AResetActiveMealIndex
     FActiveMealIndex = -1;
   TRESTParams params;
   params.AddPair(QStringLiteral("canteen"), ACanteenCode);
-  SendRequest(QStringLiteral("meals.menu"), params);
+  return SendRequest(QStringLiteral("meals.menu"), params).Ok();
 }
 
-void TfrmMain::StartFoodDelivery() {
+bool TfrmMain::StartFoodDelivery() {
   WriteDebugLog(QStringLiteral("frmMain.StartFoodDelivery"));
-  // A failed upgrade has put the old program back; the serving day starts as usual.
-  if (AppUpgradeAvailable() && PerformAppUpgrade())
-    return;
-  LoadMeals(Canteens->ActiveCode(), true);
+  // A pending upgrade is installed once the terminal idles (InstallPendingUpgrade), never in
+  // the middle of this operation.
+  const bool loaded = LoadMeals(Canteens->ActiveCode(), true);
   CreateMealsButtons();
   PressTabButton(btnFoodOrdered);
   SetDeliveryType(1);
@@ -78,6 +73,7 @@ void TfrmMain::StartFoodDelivery() {
     WriteDebugLog(QStringLiteral("frmMain.StartFoodDelivery: ") + text);
     ShowMsgDlg(text, TMsgDlgKind::mkWarning, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
   }
+  return loaded;
 }
 
 QList<TMealButton*> TfrmMain::MealButtons() const {
@@ -118,7 +114,8 @@ void TfrmMain::CreateMealsButtons() {
         button->SetActive(true);
         FActiveMealIndex = i;
       }
-      connect(button, &QPushButton::clicked, this, [this, button] { MealButtonClick(button); });
+      connect(button, &QPushButton::clicked, this,
+              [this, button] { RunInput([this, button] { MealButtonClick(button); }); });
       if (day > today)
         button->SetTag(1);
     }

@@ -2,11 +2,14 @@
 // the diner at the top of the queue, and the delivery log with the way back out of it.
 #include "terminal/MainForm.h"
 
+#include "core/CustomerClass.h"
+#include "core/Errors.h"
 #include "core/FoodClasses.h"
 #include "core/General.h"
 #include "core/Globals.h"
 #include "core/LogUtils.h"
 #include "core/Texts.h"
+#include "server/CanteenDocuments.h"
 #include "server/RESTSynchroModule.h"
 #include "terminal/GridPanelLayout.h"
 #include "terminal/LabelStyle.h"
@@ -67,6 +70,21 @@ void FocusFirstRow(TVirtualGrid* AGrid) {
   AGrid->setFocus();
 }
 
+// Reads a report's answer into the view's own list; a document that cannot be read whole
+// leaves what was read.
+void ReadShownDocument(const QString& AText, TFoodRemains* ARemains, TOrders* AOrders) {
+  TCanteenDocumentTargets targets;
+  targets.FoodRemains = ARemains;
+  targets.Orders = AOrders;
+  try {
+    ReadCanteenDocument(AText, targets);
+  } catch (const EZorbenuError& e) {
+    WriteDebugLog(QStringLiteral("!!frmMain report: ") + e.Message());
+  } catch (const std::exception& e) {
+    WriteDebugLog(QStringLiteral("!!frmMain report: ") + QString::fromUtf8(e.what()));
+  }
+}
+
 // Shows the cleared grid before a blocking request, without running queued events.
 void PaintNow(QWidget* AWidget) {
   if (AWidget->isVisible())
@@ -118,24 +136,29 @@ void TfrmMain::LoadAmountReportData(const TMealItem* AMealItem) {
   params.AddPair(QStringLiteral("canteen"), Canteens ? Canteens->ActiveCode() : QString());
   params.AddPair(QStringLiteral("meal"), meal->Code());
   params.AddPair(QStringLiteral("date"), meal->DateAsRequest());
-  if (RESTSynchro)
-    RESTSynchro->Request(QStringLiteral("remains"), params, true);
-  GridAmountReport->SetRowCount(FoodRemains ? FoodRemains->Count() : 0);
+  const TRESTResult result = SendRequest(QStringLiteral("remains"), params);
+  // The view keeps its own copy: later requests refill the program's list.
+  if (result.Ok() && FAmountRemainsShown)
+    ReadShownDocument(result.Content, FAmountRemainsShown.get(), nullptr);
+  GridAmountReport->SetRowCount(FAmountRemainsShown ? FAmountRemainsShown->Count() : 0);
   FocusFirstRow(GridAmountReport);
 }
 
 void TfrmMain::ClearAmountReportData() {
   if (FoodRemains)
     FoodRemains->Init();
+  if (FAmountRemainsShown)
+    FAmountRemainsShown->Init();
   GridAmountReport->SetRowCount(0);
   GridAmountReport->SetSelected(-1);
 }
 
 QString TfrmMain::GridAmountReportGetValue(int ACol, int ARow) const {
-  if (!FoodRemains || !FoodRemains->ValidIndex(ARow) || ACol < 0 ||
+  const TFoodRemains* remains = FAmountRemainsShown.get();
+  if (!remains || !remains->ValidIndex(ARow) || ACol < 0 ||
       ACol >= GridAmountReport->Columns().size())
     return {};
-  const TFoodRemainsItem* item = FoodRemains->Items(ARow);
+  const TFoodRemainsItem* item = remains->Items(ARow);
   const QString& column = GridAmountReport->Columns()[ACol].Name;
   if (column == QLatin1String("colFoodCateg"))
     return item->FoodCategory().isNull() ? QString() : QString(item->FoodCategory());
@@ -169,16 +192,20 @@ void TfrmMain::LoadCustOrders() {
     lblCustName->setText(FirstOrderCustomerName());
     TRESTParams params;
     params.AddPair(QStringLiteral("pid"), pid);
-    if (RESTSynchro)
-      RESTSynchro->Request(QStringLiteral("orders.actual"), params, true);
+    const TRESTResult result = SendRequest(QStringLiteral("orders.actual"), params);
+    // The view keeps its own copy: a card read while it is shown refills the program's list.
+    if (result.Ok() && FCustOrdersShown)
+      ReadShownDocument(result.Content, nullptr, FCustOrdersShown.get());
   }
-  GridCustOrders->SetRowCount(Orders ? Orders->Count() : 0);
+  GridCustOrders->SetRowCount(FCustOrdersShown ? FCustOrdersShown->Count() : 0);
   FocusFirstRow(GridCustOrders);
 }
 
 void TfrmMain::ClearCustOrders() {
   if (Orders)
     Orders->Init();
+  if (FCustOrdersShown)
+    FCustOrdersShown->Init();
   lblMainName->clear();
   qDeleteAll(LayoutChildren(SideGridLayout));
   GridCustOrders->SetRowCount(0);
@@ -186,9 +213,10 @@ void TfrmMain::ClearCustOrders() {
 }
 
 QString TfrmMain::GridCustOrdersGetValue(int ACol, int ARow) const {
-  if (!Orders || !Orders->ValidIndex(ARow) || ACol < 0 || ACol >= GridCustOrders->Columns().size())
+  const TOrders* orders = FCustOrdersShown.get();
+  if (!orders || !orders->ValidIndex(ARow) || ACol < 0 || ACol >= GridCustOrders->Columns().size())
     return {};
-  const TOrderItem* order = Orders->Items(ARow);
+  const TOrderItem* order = orders->Items(ARow);
   const QString& column = GridCustOrders->Columns()[ACol].Name;
   if (column == QLatin1String("colDate"))
     return DateToText(false, order->Date());
@@ -215,9 +243,10 @@ void TfrmMain::GridCustOrdersSelChanged() {
 
 void TfrmMain::ShowCustOrdersDetails() {
   const int selected = GridCustOrders->Selected();
-  if (!Orders || !Orders->ValidIndex(selected))
+  const TOrders* orders = FCustOrdersShown.get();
+  if (!orders || !orders->ValidIndex(selected))
     return;
-  const TOrderItem* order = Orders->Items(selected);
+  const TOrderItem* order = orders->Items(selected);
   const TOrderRows& rows = order->Rows();
   const int mainRow = order->RowIndexByCategory(MainDishCategory);
   lblMainName->setText(rows.ValidIndex(mainRow) ? DishText(*rows.Items(mainRow)) : QString());
@@ -249,6 +278,10 @@ void TfrmMain::ShowCustOrdersDetails() {
 void TfrmMain::LogMemoClick() {
   WriteDebugLog(QStringLiteral("frmMain.LogMemoClick"));
   if (ActiveView() != TMainView::Log) {
+    // A sale cannot wait in a view that does not show it: a card or a period chosen there
+    // would change whom or what it sells.
+    if (ActiveView() == TMainView::FoodFree && SelectedFoodFreeCount() > 0)
+      CancelFoodFreeDelivery(false);
     FPrevTab = TabControl->currentWidget();
     PressTabButton(nullptr);
     TabControl->setCurrentWidget(tabLog);
@@ -256,8 +289,15 @@ void TfrmMain::LogMemoClick() {
     // Without a view to go back to, the serving view is the one to show.
     QWidget* previous = FPrevTab && FPrevTab != tabLog ? FPrevTab : tabDeliveryOrdered;
     TabControl->setCurrentWidget(previous);
-    if (previous == tabDeliveryFree)
+    if (previous == tabDeliveryFree) {
       PressTabButton(btnFoodFree);
+      // The period may have been changed from the log view: the dishes must be its dishes.
+      if (FFoodFreeMealIndex != FActiveMealIndex) {
+        CreateFoodFreeButtons();
+        if (Customer && !Customer->Pid().isEmpty())
+          LoadFoodFreePrices();
+      }
+    }
     else if (previous == tabAmountReport)
       PressTabButton(btnAmountReport);
     else if (previous == tabCustOrders)

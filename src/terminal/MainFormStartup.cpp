@@ -17,6 +17,7 @@
 #include "server/FolderFilesClass.h"
 #include "server/RESTAppUpgradeModule.h"
 #include "server/RESTSynchroModule.h"
+#include "serving/OperationQueue.h"
 #include "terminal/ImageBox.h"
 #include "terminal/KeyCommands.h"
 #include "terminal/VisualStyle.h"
@@ -85,6 +86,8 @@ void TfrmMain::FormCreate() {
   Orders = FOrders.get();
   FFoodRemains = std::make_unique<TFoodRemains>();
   FoodRemains = FFoodRemains.get();
+  FCustOrdersShown = std::make_unique<TOrders>();
+  FAmountRemainsShown = std::make_unique<TFoodRemains>();
   FFolderFiles = std::make_unique<TFolderFiles>();
   FolderFiles = FFolderFiles.get();
   FAppUpgrade = std::make_unique<TAppUpgrade>();
@@ -156,7 +159,7 @@ void TfrmMain::FormResize() {
 void TfrmMain::AutoStartTimerTimer() {
   AutoStartTimer->stop();
   ShowNotice(GetText(TTextId::rsConnecting));
-  StartApp();
+  RunOperation(TOperationKind::Startup, [this] { StartApp(); });
 }
 
 void TfrmMain::StartApp() {
@@ -165,21 +168,43 @@ void TfrmMain::StartApp() {
   InitApp();
 }
 
-void TfrmMain::InitApp() {
+bool TfrmMain::InitApp() {
+  ++FLoadGeneration;
+  // The restore of an outage that this load ends is this load; it must not run again.
+  FLoading = true;
   StartReadCard(nullptr, [this](const QString& ACardNumber) { CardNumberReady(ACardNumber); });
   Meals->Init();
-  LoadInfo();
-  LoadCanteens();
+  bool loaded = LoadInfo();
+  loaded = LoadCanteens() && loaded;
+  // An empty canteen list is an answer: the connecting notice stays, nothing more is asked.
   if (Canteens->Count() > 0) {
     ShowNotice(QString());
-    StartFoodDelivery();
+    loaded = StartFoodDelivery() && loaded;
   }
-  if (AppUpgradeAvailable() && PerformAppUpgrade())
-    return; // the update script has taken over; the program is ending
+  FLoading = false;
+  if (!loaded) {
+    // Whatever went wrong (a refused or unreadable answer as much as a lost connection),
+    // the terminal cannot serve without the day's data: try again in two seconds.
+    WriteDebugLog(QStringLiteral("!!frmMain.InitApp: load failed"));
+    StartConnectErrorTimer();
+    return false;
+  }
+  FOutage = false;
+  // A downloaded upgrade is installed once this operation has ended and the terminal idles.
   StartAppUpgradeTimer();
+  return true;
 }
 
 void TfrmMain::TimeDisplayTimerTimer() {
+  const TDateTime now = Now();
+  // The clock keeps ticking while an operation runs; its duties wait for their turn, and
+  // missed minutes make one run.
+  if (MinuteOf(now) != FLastDutyMinute)
+    RunOperation(TOperationKind::MinuteDuty, [this] { RunMinuteDuties(); });
+  lblTime->setText(TimeToText(true, Now()));
+}
+
+void TfrmMain::RunMinuteDuties() {
   TDateTime now = Now();
   const qint64 minute = MinuteOf(now);
   // The minute's duties run on the first tick of each minute: normally the one at second 0,
@@ -201,8 +226,7 @@ void TfrmMain::TimeDisplayTimerTimer() {
 
 bool TfrmMain::SyncServerTime() {
   try {
-    LoadInfo();
-    if (!RESTSynchro || RESTSynchro->RESTResponse().StatusCode != 200)
+    if (!LoadInfo())
       return false;
     const TDateTime serverTime = Info->ServerDateTime();
     // A server time that did not parse is no time to set the clock to.
@@ -229,44 +253,47 @@ void TfrmMain::FormKeyUp(int AKey, QChar AKeyChar, Qt::KeyboardModifiers AShift)
   WriteDebugLog(QStringLiteral("frmMain.FormKeyUp (Key=") + QString::number(AKey) +
                 QStringLiteral(", KeyChar='") +
                 (AKeyChar.isNull() ? QString() : QString(AKeyChar)) + QStringLiteral("')"));
-  const TKeyCommand command = KeyCommand(AKey, AKeyChar, AShift, ActiveView());
-  switch (command.Action) {
-  case TKeyAction::None:
-    break;
-  case TKeyAction::FoodOrdered:
-    btnFoodOrderedClick();
-    break;
-  case TKeyAction::FoodFree:
-    btnFoodFreeClick();
-    break;
-  case TKeyAction::AmountReport:
-    btnAmountReportClick();
-    break;
-  case TKeyAction::SelectMeal:
-    SetActiveMeal(command.MealNumber);
-    break;
-  case TKeyAction::ConfirmOrdered:
-    ConfirmFoodOrderedDelivery();
-    break;
-  case TKeyAction::ConfirmFree:
-    ConfirmFoodFreeDelivery();
-    break;
-  case TKeyAction::CancelOrdered:
-    CancelFoodOrderedDelivery();
-    break;
-  case TKeyAction::CancelFree:
-    CancelFoodFreeDelivery(false);
-    break;
-  case TKeyAction::ToggleLogView:
-    LogMemoClick();
-    break;
-  }
+  RunInput([this, AKey, AKeyChar, AShift] {
+    const TKeyCommand command = KeyCommand(AKey, AKeyChar, AShift, ActiveView());
+    switch (command.Action) {
+    case TKeyAction::None:
+      break;
+    case TKeyAction::FoodOrdered:
+      btnFoodOrderedClick();
+      break;
+    case TKeyAction::FoodFree:
+      btnFoodFreeClick();
+      break;
+    case TKeyAction::AmountReport:
+      btnAmountReportClick();
+      break;
+    case TKeyAction::SelectMeal:
+      SetActiveMeal(command.MealNumber);
+      break;
+    case TKeyAction::ConfirmOrdered:
+      ConfirmFoodOrderedDelivery();
+      break;
+    case TKeyAction::ConfirmFree:
+      ConfirmFoodFreeDelivery();
+      break;
+    case TKeyAction::CancelOrdered:
+      CancelFoodOrderedDelivery();
+      break;
+    case TKeyAction::CancelFree:
+      CancelFoodFreeDelivery(false);
+      break;
+    case TKeyAction::ToggleLogView:
+      LogMemoClick();
+      break;
+    }
+  });
 }
 
 void TfrmMain::FormClose() {
   if (FClosed)
     return;
   FClosed = true;
+  FOperations->Shutdown();
   TimeDisplayTimer->stop();
   StopReadCard();
   FAppUpgrade.reset();
@@ -275,6 +302,8 @@ void TfrmMain::FormClose() {
   FolderFiles = nullptr;
   FFoodRemains.reset();
   FoodRemains = nullptr;
+  FCustOrdersShown.reset();
+  FAmountRemainsShown.reset();
   FOrders.reset();
   Orders = nullptr;
   FMeals.reset();

@@ -17,6 +17,7 @@
 #include "server/UpgradeFolder.h"
 #include "server/UpgradeSignature.h"
 #include "server/UpgradeStaging.h"
+#include "serving/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -201,7 +202,7 @@ void TfrmMain::StopAppUpgradeTimer() {
 
 void TfrmMain::AppUpgradeTimerTimer() {
   StopAppUpgradeTimer();
-  AppUpgradeCheck();
+  RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeCheck(); });
 }
 
 void TfrmMain::AppUpgradeCheck() {
@@ -219,7 +220,10 @@ void TfrmMain::AppUpgradeCheck() {
   } catch (const std::exception& e) {
     WriteDebugLog(QStringLiteral("!! ") + ErrorText(e));
   }
-  RESTAppUpgrade->RequestFileList([this] { AppUpgradeFileListAvailable(); });
+  // Each completion is a step of its own, run when no other operation does.
+  RESTAppUpgrade->RequestFileList([this] {
+    RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeFileListAvailable(); });
+  });
 }
 
 void TfrmMain::AppUpgradeFileListAvailable() {
@@ -285,7 +289,9 @@ void TfrmMain::AppUpgradeGetFile() {
     RESTAppUpgrade->Request(QStringLiteral("download"), std::move(ADone), params);
   };
   const auto zip = [this, download, zipName, paths] {
-    download(zipName, paths.ZipFile, [this] { AppUpgradeProc(); });
+    download(zipName, paths.ZipFile, [this] {
+      RunOperation(TOperationKind::UpgradeStep, [this] { AppUpgradeProc(); });
+    });
   };
   if (Config->UpgradeKey().isEmpty()) {
     zip();
@@ -293,9 +299,11 @@ void TfrmMain::AppUpgradeGetFile() {
   }
   // Signed upgrades: the signature first, from the same folder, then the zip.
   // A missing signature leaves no file, which the zip's check then refuses.
-  download(zipName + QStringLiteral(".sig"), paths.SignatureFile, [zip] {
-    TakeUpgradeResponse();
-    zip();
+  download(zipName + QStringLiteral(".sig"), paths.SignatureFile, [this, zip] {
+    RunOperation(TOperationKind::UpgradeStep, [zip] {
+      TakeUpgradeResponse();
+      zip();
+    });
   });
 }
 
@@ -330,9 +338,8 @@ void TfrmMain::AppUpgradeProc() {
     StartAppUpgradeTimer();
     return;
   }
+  // Installed once this step has ended and the terminal idles (InstallPendingUpgrade).
   AppUpgrade->SetAvailable(true);
-  if (DeliveryPanels().isEmpty())
-    PerformAppUpgrade();
 }
 
 bool TfrmMain::PerformAppUpgrade() {
@@ -389,7 +396,8 @@ bool TfrmMain::PerformAppUpgrade() {
         if (!ShellRunner().RunScript(paths.ScriptFile))
           throw EZorbenuError(QStringLiteral("Cannot start '%1'").arg(paths.ScriptFile));
         restore = false;
-        close();
+        // Whoever called this still has to return: the window closes from the event loop.
+        CloseLater();
         return true;
       }
       refusal = QStringLiteral("no program file after unpacking");

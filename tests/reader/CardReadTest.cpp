@@ -191,6 +191,39 @@ TEST_F(CardRead, CardNumberRulesPerReaderType) {
   }
 }
 
+// Reader noise is no card: a frame with bytes no reader sends, or shorter than the card number
+// of the configured reader type, never reaches the callback.
+TEST_F(CardRead, FramesThatCannotBeACardAreDropped) {
+  struct TCase {
+    const char* ReaderType;
+    QString Frame;
+    bool Passed;
+  };
+  const TCase cases[] = {
+      {"VK-EM", "1234567890", true},
+      {"VK-EM", ";1234567890XY", true},
+      {"VK-EM", "123456789", false},
+      {"VK-EM4", "12345678", false},
+      {"DUHA", "12345678", true},
+      {"DUHA", "1234567", false},
+      {"DIP", ";01234567890?", true},
+      {"DIP", ";123?", false},
+      {"VK-EM", QString::fromLatin1("12345\xe967890"), false},
+      {"", QString::fromLatin1("AB\xff"), false},
+      {"", "77", true},
+  };
+  for (const TCase& c : cases) {
+    FConfig.SetCardReaderType(QString::fromLatin1(c.ReaderType));
+    FCards.clear();
+    ResumeReadCard(Collector());
+    for (const QChar ch : c.Frame)
+      TDataAvailable::ComPortDataAvailable(QString(ch));
+    TDataAvailable::ComPortDataAvailable(QStringLiteral("\r"));
+    EXPECT_EQ(FCards, c.Passed ? QStringList{c.Frame} : QStringList())
+        << c.ReaderType << " " << c.Frame.toStdString();
+  }
+}
+
 TEST_F(CardRead, ShowAndHideTheDialog) {
   TfrmCardRead form;
   ASSERT_EQ(frmCardRead, &form);

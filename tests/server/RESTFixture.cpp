@@ -60,7 +60,7 @@ TRESTParams TRESTFixture::Params(const QList<QPair<QString, QString>>& AExtra) c
 }
 
 void TRESTFixture::Send(const QString& ACommand, const QList<QPair<QString, QString>>& AExtra) {
-  FModule->Request(ACommand, Params(AExtra), true);
+  FLast = FModule->Request(ACommand, Params(AExtra));
 }
 
 QString TRESTFixture::LogText() const {

@@ -34,7 +34,7 @@ protected:
   // Credentials only, as a fresh parameter list holds them.
   TRESTParams Params(const QList<QPair<QString, QString>>& AExtra = {}) const;
   void Send(const QString& ACommand, const QList<QPair<QString, QString>>& AExtra = {});
-  int Status() const { return FModule->RESTResponse().StatusCode; }
+  int Status() const { return FLast.StatusCode; }
   // Everything logged since the test began.
   QString LogText() const;
   // Points the module at AUrl ("http://127.0.0.1:<port>").
@@ -54,4 +54,6 @@ protected:
   QList<TShownMessage> FMessages;
   TLoopbackServer FServer;
   std::unique_ptr<TRESTSynchro> FModule;
+  // What the last Send got back.
+  TRESTResult FLast;
 };

@@ -121,45 +121,53 @@ TEST_F(TRESTFixture, EmptyTerminalCodeBlocksCheckedCommandsOnly) {
   EXPECT_EQ(FServer.RequestCount(), 2);
 }
 
+// The module reads only what it can use and shows nothing: the caller gets the status and
+// the server's text with the result.
 TEST_F(TRESTFixture, AnswersAreDispatchedByStatusAndContentType) {
   const QByteArray canteens = "<canteens><canteen><code>J1</code></canteen></canteens>";
   struct TCase {
     int Status;
     QByteArray ContentType;
-    bool ShowError;
     int Canteens;
-    int Messages;
   };
   const TCase cases[] = {
-      {200, "application/xml; charset=utf-8", true, 1, 0},
-      {200, "APPLICATION/XML", true, 1, 0},
-      {200, "text/html", true, 0, 0},
-      {500, "application/xml", true, 0, 1},
-      {500, "application/xml", false, 0, 0},
-      {404, "application/xml", true, 0, 0},
+      {200, "application/xml; charset=utf-8", 1},
+      {200, "APPLICATION/XML", 1},
+      {200, "text/html", 0},
+      {500, "application/xml", 0},
+      {404, "application/xml", 0},
   };
   for (const TCase& c : cases) {
     FCanteens.Init();
-    FMessages.clear();
     FServer.SetReply(c.Status, c.ContentType, canteens);
-    FModule->Request("canteens", Params(), c.ShowError);
-    EXPECT_EQ(Status(), c.Status);
+    const TRESTResult result = FModule->Request("canteens", Params());
+    EXPECT_EQ(result.StatusCode, c.Status);
+    EXPECT_EQ(result.Content, QString::fromUtf8(canteens)) << c.Status;
     EXPECT_EQ(FCanteens.Count(), c.Canteens) << c.Status << " " << c.ContentType.constData();
-    ASSERT_EQ(FMessages.size(), c.Messages) << c.Status;
-    if (c.Messages) {
-      EXPECT_EQ(FMessages[0].Text, QString::fromUtf8(canteens));
-      EXPECT_EQ(FMessages[0].Kind, TMsgDlgKind::mkWarning);
-    }
   }
+  EXPECT_TRUE(FMessages.isEmpty());
   EXPECT_TRUE(LogText().contains("!!Unsupported content type (RESTSynchro): text/html"));
 }
 
-TEST_F(TRESTFixture, ServerErrorTextIsShownDecoded) {
+TEST_F(TRESTFixture, ServerErrorTextIsHandedBackDecoded) {
   FServer.SetReply(500, "text/plain; charset=windows-1250", "Chyba: \x9apatn\xe9 heslo");
   Send("info");
   EXPECT_EQ(Status(), 500);
-  ASSERT_EQ(FMessages.size(), 1);
-  EXPECT_EQ(FMessages[0].Text, QString::fromUtf8("Chyba: špatné heslo"));
+  EXPECT_EQ(FLast.Content, QString::fromUtf8("Chyba: špatné heslo"));
+  EXPECT_TRUE(FMessages.isEmpty());
+}
+
+// Each result is a value of its own: a later request does not change an earlier one.
+TEST_F(TRESTFixture, ResultsAreValuesOfTheirOwnRequest) {
+  FServer.SetReply(500, "text/plain", "Objednávka už bola vydaná.");
+  const TRESTResult refused = FModule->Request("info", Params());
+  FServer.SetReply(200, "application/xml", "<info><version>2</version></info>");
+  const TRESTResult answered = FModule->Request("info", Params());
+  EXPECT_EQ(refused.StatusCode, 500);
+  EXPECT_EQ(refused.Content, QString::fromUtf8("Objednávka už bola vydaná."));
+  EXPECT_EQ(refused.Command, "info");
+  EXPECT_EQ(answered.StatusCode, 200);
+  EXPECT_EQ(FInfo.ApiVersion(), "2");
 }
 
 TEST_F(TRESTFixture, TimeOutSetsTheConnectionErrorAndTheNextAnswerRestoresIt) {
@@ -186,18 +194,23 @@ TEST_F(TRESTFixture, TimeOutSetsTheConnectionErrorAndTheNextAnswerRestoresIt) {
   EXPECT_TRUE(log.contains("!!RESTSynchro Execute error: " + failure));
   EXPECT_TRUE(log.contains("  [info] " + failure + "\r\n"));
 
-  // Any answer after the outage restores the connection and is not processed.
+  EXPECT_TRUE(FLast.ConnectError);
+  EXPECT_EQ(FLast.Failure, TRESTFailure::Transport);
+
+  // Any answer after the outage restores the connection; it is still its request's answer.
   UseServer(FServer.BaseUrl());
   ServeXml("<canteens><canteen><code>J1</code></canteen></canteens>");
   Send("canteens");
   EXPECT_EQ(Status(), 200);
+  EXPECT_TRUE(FLast.Restored);
   EXPECT_FALSE(FModule->IsConnectError());
   EXPECT_EQ(restored, 1);
-  EXPECT_EQ(FCanteens.Count(), 0);
+  EXPECT_EQ(FCanteens.Count(), 1);
 
   Send("canteens");
+  EXPECT_FALSE(FLast.Restored);
   EXPECT_EQ(restored, 1);
-  EXPECT_EQ(FCanteens.Count(), 1);
+  EXPECT_EQ(FCanteens.Count(), 2);
 }
 
 TEST_F(TRESTFixture, RefusedConnectionIsAConnectionErrorOtherFailuresAreNot) {
@@ -218,41 +231,34 @@ TEST_F(TRESTFixture, RefusedConnectionIsAConnectionErrorOtherFailuresAreNot) {
   EXPECT_EQ(exceptions, (QList<bool>{true, false}));
 }
 
-TEST_F(TRESTFixture, WithoutAnExceptionHandlerTheFailureIsShownAsANotice) {
+TEST_F(TRESTFixture, WithoutAnExceptionHandlerTheFailureIsOnlyReported) {
   UseServer(QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort()));
   Send("info");
-  ASSERT_EQ(FMessages.size(), 1);
-  EXPECT_EQ(FMessages[0].Text, "Connection refused (12029)");
-  EXPECT_EQ(FMessages[0].Kind, TMsgDlgKind::mkInfo);
+  EXPECT_TRUE(FMessages.isEmpty());
+  EXPECT_EQ(FLast.StatusCode, 0);
+  EXPECT_EQ(FLast.ErrorMessage, "Connection refused (12029)");
+  EXPECT_TRUE(FLast.ConnectError);
 }
 
-// The supervision reloads everything from inside the restore event, through the module
-// whose request is still completing.
-TEST_F(TRESTFixture, RestoreHandlerMaySendRequestsThroughTheSameModule) {
+// The restore event only announces the restored connection; the answer that restored it is
+// read and handed to the request that got it.
+TEST_F(TRESTFixture, AnswerThatRestoresTheConnectionBelongsToItsRequest) {
   UseServer(QStringLiteral("http://127.0.0.1:%1").arg(UnusedLoopbackPort()));
   FModule->SetOnException([](const EZorbenuError&, const QString&, bool) {});
   Send("info");
   ASSERT_TRUE(FModule->IsConnectError());
 
   UseServer(FServer.BaseUrl());
-  FServer.SetHandler([](const TLoopbackRequest& ARequest) {
-    TLoopbackReply reply;
-    reply.Body = ARequest.Path.endsWith("/canteens")
-                     ? "<canteens><canteen><code>J1</code></canteen></canteens>"
-                     : "<info><version>2</version></info>";
-    return reply;
-  });
-  FModule->SetOnRestoreConnection([&] {
-    FCanteens.Init();
-    Send("canteens");
-  });
-  Send("info");
-  EXPECT_EQ(FServer.RequestCount(), 2);
-  EXPECT_EQ(FCanteens.Count(), 1);
-  EXPECT_EQ(Status(), 200);
+  FServer.SetReply(500, "text/plain", "Objednávka už bola vydaná.");
+  int restored = 0;
+  FModule->SetOnRestoreConnection([&] { ++restored; });
+  Send("order.deliver", {{"id", "O1"}});
+  EXPECT_EQ(restored, 1);
+  EXPECT_EQ(FServer.RequestCount(), 1);
+  EXPECT_EQ(Status(), 500);
+  EXPECT_TRUE(FLast.Restored);
+  EXPECT_EQ(FLast.Content, QString::fromUtf8("Objednávka už bola vydaná."));
   EXPECT_FALSE(FModule->IsConnectError());
-  // The answer that restored the connection was not read.
-  EXPECT_EQ(FInfo.ApiVersion(), "");
 }
 
 TEST_F(TRESTFixture, ConnectionFailureIsLoggedEvenWithTheLogClosedAndDebugOff) {

@@ -142,7 +142,8 @@ TEST_F(AdminAccessTest, EndingTheProgramClosesTheWindowWithoutReloading) {
     AAdmin->btnCloseApp->click();
   }));
   FForm->LogoDblClick();
-  EXPECT_FALSE(FForm->isVisible());
+  // Closed from the event loop, once the double click's handling has returned.
+  EXPECT_TRUE(ProcessEventsUntil([this] { return !FForm->isVisible(); }));
   EXPECT_EQ(Commands().size(), before);
 }
 
@@ -228,4 +229,36 @@ TEST_F(AdminAccessTest, DoubleClickThroughTheNoticeOpensOnlyOnTheLogo) {
   FModals.Expect(OnAdmin([](TfrmAdmin* AAdmin) { AAdmin->btnClose->click(); }));
   FForm->OverlayTap(corner + QPoint(FForm->Logo->width(), FForm->Logo->height()));
   EXPECT_EQ(FModals.Shown().size(), 2);
+}
+
+// Leaving the administration screen during an outage reloads once; nothing of the serving
+// screen (minute duties, reconnection attempts, cards) runs while the screen is open.
+TEST_F(AdminAccessTest, AdministrationDuringAnOutageHoldsEverythingAndReloadsOnce) {
+  Start();
+  FConfig.SetServerPort(QString::number(UnusedLoopbackPort()));
+  FSynchro.SetBaseURL();
+  FForm->SyncServerTime();
+  ASSERT_TRUE(FForm->ReconnectTimer->isActive());
+  FConfig.SetServerPort(QString::number(FServer.Port()));
+  FSynchro.SetBaseURL();
+  const qsizetype before = Commands().size();
+  qsizetype underAdmin = -1;
+  FModals.Expect(OnAdmin([&](TfrmAdmin* AAdmin) {
+    FClock.Set(At(2024, 5, 6, 11, 55));
+    FForm->TimeDisplayTimerTimer();
+    FForm->ReconnectTimerTimer();
+    FForm->CardNumberReady(QStringLiteral("1000000001"));
+    underAdmin = Commands().size() - before;
+    AAdmin->btnClose->click();
+  }));
+  FForm->LogoDblClick();
+  EXPECT_EQ(underAdmin, 0);
+  // The card and the minute's duties follow, once each and after the reload.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Commands().contains("customer"); }));
+  QTest::qWait(50);
+  const QStringList after = Commands().mid(before);
+  EXPECT_EQ(after.mid(0, 3), (QStringList{"info", "canteens", "meals.menu"}));
+  EXPECT_EQ(after.count("canteens"), 1);
+  EXPECT_EQ(after.count("customer"), 1);
+  EXPECT_FALSE(FForm->ConnectionLost());
 }

@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include <atomic>
+
 #include "core/LogUtils.h"
 #include "platform/HttpClient.h"
 #include "terminal/MealButton.h"
@@ -201,7 +203,7 @@ TEST_F(ConnectionTest, LostDuringWorkIgnoresCardsUntilReconnected) {
 
 // Any request that gets an answer while the connection is marked lost (here the clock's
 // five-minute server time) restores it and reloads everything, without waiting for the
-// reconnection timer.
+// reconnection timer: after that request's caller is done, never inside the request.
 TEST_F(ConnectionTest, AnsweredRequestRestoresTheConnection) {
   Start();
   ServerDown();
@@ -209,7 +211,9 @@ TEST_F(ConnectionTest, AnsweredRequestRestoresTheConnection) {
   ExpectConnectionLost();
 
   ServerUp();
-  FForm->SyncServerTime();
+  EXPECT_TRUE(FForm->SyncServerTime());
+  EXPECT_EQ(Witnessed().size(), 1);
+  ASSERT_TRUE(ProcessEventsUntil([this] { return Witnessed().size() == 4; }));
   QStringList expected = ProbeAndReload;
   expected[0] = QStringLiteral("info: ") + ConnectionError;
   EXPECT_EQ(Witnessed(), expected);
@@ -244,4 +248,34 @@ TEST_F(ConnectionTest, AsyncTimeoutChecksTheServerAtOnce) {
   FForm->RESTAsyncTimeout();
   EXPECT_EQ(Witnessed(), ProbeAndReload);
   ExpectServing();
+}
+
+// A failure that is no connection error during the start-up (a 503, a 500 with a page, an
+// unreadable answer) must not leave the terminal on its connecting notice for good: it tries
+// again every two seconds until the load succeeds.
+TEST_F(ConnectionTest, FailedStartupLoadIsRetriedUntilItSucceeds) {
+  for (const int status : {503, 500}) {
+    SCOPED_TRACE(status);
+    FForm.reset();
+    std::atomic<int> refusals{2};
+    FServer.SetHandler([this, status, &refusals](const TLoopbackRequest& ARequest) {
+      TLoopbackReply reply;
+      if (ARequest.Path.endsWith(QStringLiteral("/canteens")) && refusals.fetch_sub(1) > 0) {
+        reply.Status = status;
+        reply.ContentType = "text/html";
+        reply.Body = "<html>Service Unavailable</html>";
+        return reply;
+      }
+      reply.Body = Answer(ARequest.Path.section(QLatin1Char('/'), -1));
+      return reply;
+    });
+    Start();
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_TRUE(FForm->ReconnectTimer->isActive());
+    EXPECT_TRUE(FForm->MealButtons().isEmpty());
+    FForm->ReconnectTimerTimer();
+    EXPECT_TRUE(FForm->ReconnectTimer->isActive());
+    FForm->ReconnectTimerTimer();
+    ExpectServing();
+  }
 }

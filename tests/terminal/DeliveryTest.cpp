@@ -6,12 +6,15 @@
 #include "core/LogUtils.h"
 #include "reader/CardReadForm.h"
 #include "terminal/CustomerPanel.h"
+#include "terminal/Rectangle.h"
 #include "terminal/WrapButton.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -131,6 +134,15 @@ protected:
       const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
       const QUrlQuery query(ARequest.Query());
       TLoopbackReply reply;
+      if (FRefuse[command] > 0) {
+        --FRefuse[command];
+        reply.Status = 500;
+        reply.ContentType = "text/plain; charset=utf-8";
+        reply.Body = QStringLiteral("Server odmietol %1.").arg(command).toUtf8();
+        return reply;
+      }
+      if (command == QLatin1String("order.deliver") && FDeliverDelayMs > 0)
+        QThread::msleep(static_cast<unsigned long>(FDeliverDelayMs));
       if (command == QLatin1String("customer")) {
         const QString card = query.queryItemValue(QStringLiteral("card"), QUrl::FullyDecoded);
         const QString pid = query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded);
@@ -184,8 +196,25 @@ protected:
     return captions;
   }
 
+  // The next requests of a command refused with a status 500 ("Server odmietol <command>.").
+  void Refuse(const QString& ACommand, int ACount = 1) {
+    const std::lock_guard lock(FReplyLock);
+    FRefuse[ACommand] = ACount;
+  }
+  void SetDeliverDelay(int AMs) {
+    const std::lock_guard lock(FReplyLock);
+    FDeliverDelayMs = AMs;
+  }
+  void ServerReachable(bool AReachable) {
+    FConfig.SetServerPort(QString::number(AReachable ? FServer.Port() : UnusedLoopbackPort()));
+    FSynchro.SetBaseURL();
+  }
+  bool Delivered() const { return FForm->LogMemo->toPlainText().contains("VYDANÉ"); }
+
   std::mutex FReplyLock;
   std::map<QString, QList<TTestOrder>> FOrders;
+  std::map<QString, int> FRefuse;
+  int FDeliverDelayMs = 0;
   int FDeliverStatus = 200;
   QString FDeliverText;
 };
@@ -482,4 +511,102 @@ TEST_F(DeliveryTest, CardIgnoredWhileTheConnectionIsLost) {
   PresentCard(Novak);
   EXPECT_EQ(FServer.RequestCount(), before);
   EXPECT_TRUE(FForm->DeliveryPanels().isEmpty());
+}
+
+// ---- One operation at a time: what arrives during a request or its message waits ----
+
+// The server refuses a hand-out and, while its text is on the screen, the next diner presents
+// his card: the refused order stays (no "VYDANÉ"), and his panel comes after the warning.
+TEST_F(DeliveryTest, RefusedHandOutIsNotReportedAsDoneWhenACardArrivesDuringTheWarning) {
+  StartServing();
+  FOrders[Kovac.Pid] = {{"K1", Kovac.Pid, Kovac.Name, "OBED", Monday, {"Guláš"}}};
+  PresentCard(Novak);
+  Refuse("order.deliver");
+  FModals.Expect([this](QWidget* AModal) {
+    PresentCard(Kovac);
+    CloseWindow()(AModal);
+  });
+  PressKey('+');
+  ASSERT_TRUE(ProcessEventsUntil([this] { return QueuedIds().contains("K1"); }));
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9", "K1"}));
+  EXPECT_FALSE(Delivered());
+  EXPECT_TRUE(FModals.WasShown("Server odmietol order.deliver."));
+  // The card was looked up after the refusal, not inside it.
+  const QStringList commands = Commands();
+  EXPECT_LT(commands.lastIndexOf("order.deliver"), commands.lastIndexOf("customer"));
+}
+
+// The server refuses to identify a card and the next card comes during that warning: the
+// second diner is identified with his own card, never with the first card's number.
+TEST_F(DeliveryTest, CardDuringTheWarningOfARefusedLookupKeepsItsOwnNumber) {
+  StartServing();
+  Refuse("customer");
+  FModals.Expect([this](QWidget* AModal) {
+    PresentCard(Kovac);
+    CloseWindow()(AModal);
+  });
+  PresentCard(Novak);
+  ASSERT_TRUE(ProcessEventsUntil([] { return Customer && !Customer->Pid().isEmpty(); }));
+  EXPECT_EQ(Customer->Pid(), Kovac.Pid);
+  EXPECT_EQ(Customer->Card(), Kovac.Card);
+  EXPECT_EQ(LastParam("customer", "card"), Kovac.Card);
+}
+
+// "+" pressed three times while one hand-out waits for its answer delivers one order: the
+// other two presses were aimed at a panel that was no longer on top.
+TEST_F(DeliveryTest, KeysDuringAHandOutAreDropped) {
+  StartServing();
+  PresentCard(Novak);
+  SetDeliverDelay(300);
+  QTimer::singleShot(50, FForm.get(), [this] { PressKey('+'); });
+  QTimer::singleShot(100, FForm.get(), [this] { FForm->btnFoodOrderedConfirm->click(); });
+  PressKey('+');
+  QTest::qWait(200);
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
+  EXPECT_EQ(QueuedIds(), QStringList({"O2", "O9"}));
+}
+
+// The first answer after an outage is a refused hand-out: the refusal is shown and the panel
+// stays; the reload that the answer allows runs afterwards. Keys do nothing under the notice.
+TEST_F(DeliveryTest, RefusalThatEndsAnOutageIsStillARefusal) {
+  StartServing();
+  PresentCard(Novak);
+  ServerReachable(false);
+  EXPECT_FALSE(FForm->SyncServerTime());
+  ASSERT_TRUE(FForm->ConnectionLost());
+  ServerReachable(true);
+  PressKey('+');
+  EXPECT_EQ(RequestsOf("order.deliver"), 0);
+
+  Refuse("order.deliver");
+  const int reloadsBefore = RequestsOf("canteens");
+  FForm->ConfirmFoodOrderedDelivery();
+  EXPECT_TRUE(FModals.WasShown("Server odmietol order.deliver."));
+  EXPECT_FALSE(Delivered());
+  EXPECT_EQ(QueuedIds().value(0), "O1");
+  EXPECT_EQ(RequestsOf("canteens"), reloadsBefore);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsOf("canteens") > reloadsBefore; }));
+  EXPECT_FALSE(FForm->ConnectionLost());
+  EXPECT_TRUE(FForm->Overlay->isHidden());
+}
+
+// Unknown cards one after another (reader noise, a queue of strangers) do not hold up a real
+// card: each next card closes the unknown-card message at once.
+TEST_F(DeliveryTest, CardClosesTheUnknownCardMessage) {
+  SetMsgDlgAutoCloseMs(60000);
+  StartServing();
+  bool closedByCard = false;
+  FModals.Expect([this, &closedByCard](QWidget* AModal) {
+    const QPointer<QWidget> message(AModal);
+    PresentCard(Novak);
+    closedByCard = !message || !message->isVisible();
+    if (message && message->isVisible())
+      CloseWindow()(message);
+  });
+  FForm->CardNumberReady(QStringLiteral("1000000099"));
+  ASSERT_TRUE(ProcessEventsUntil([this] { return !QueuedIds().isEmpty(); }));
+  EXPECT_TRUE(closedByCard);
+  EXPECT_TRUE(FModals.WasShown("Neznáma karta (1000000099)."));
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  SetMsgDlgAutoCloseMs(0);
 }

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
+#include <functional>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -99,6 +101,13 @@ protected:
     const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
     const QUrlQuery query(ARequest.Query());
     TLoopbackReply reply;
+    if (FRefuse.value(command) > 0) {
+      --FRefuse[command];
+      reply.Status = 500;
+      reply.ContentType = "text/plain; charset=utf-8";
+      reply.Body = QStringLiteral("Server odmietol %1.").arg(command).toUtf8();
+      return reply;
+    }
     if (command == QLatin1String("remains")) {
       reply.Body = RemainsDocument(FRemains.value(query.queryItemValue(QStringLiteral("meal"))));
     } else if (command == QLatin1String("menu")) {
@@ -205,7 +214,27 @@ protected:
     ASSERT_EQ(Customer->Pid(), QStringLiteral("P1"));
   }
 
+  // The next request of that command is refused with a status 500.
+  void Refuse(const QString& ACommand) {
+    const std::lock_guard lock(FReplyLock);
+    FRefuse[ACommand] = 1;
+  }
+  // A minute tick at that time, as the clock timer gives it.
+  void TickAt(int AHour, int AMinute) {
+    FClock.Set(At(2024, 5, 6, AHour, AMinute));
+    FForm->TimeDisplayTimerTimer();
+  }
+  bool SaleLogged() const { return FForm->LogMemo->toPlainText().contains("VYDANÉ"); }
+  QStringList DishesOnScreen() const {
+    QStringList dishes;
+    for (const TFoodFreeButton* button : FForm->FoodFreeButtons())
+      dishes.append(button->Meal() + u' ' + QString(button->FoodCategory()) +
+                    QString::number(button->FoodNumber()));
+    return dishes;
+  }
+
   std::mutex FReplyLock;
+  QMap<QString, int> FRefuse;
   QMap<QString, QList<TFreeDish>> FRemains;
   QMap<QString, QList<TMenuDish>> FMenus;
   QMap<QString, QString> FCards = {{QStringLiteral("1000000001"), QStringLiteral("P1")},
@@ -497,4 +526,105 @@ TEST_F(FoodFreeTest, CardDuringASaleIsIgnored) {
   FForm->ConfirmFoodFreeDelivery();
   EXPECT_EQ(LastParam("order.new", "pid"), "P1");
   EXPECT_EQ(LastParam("order.new", "card"), "1000000001");
+}
+
+// ---- One operation at a time and a sale bound to its diner and period ----
+
+const QList<TFreeDish> SupperDishes = {{"A", 7, "Palacinky", 2}, {"B", 7, "Cesnačka", 1}};
+
+// The server refuses the sale, and the minute tick that comes during its warning asks for
+// the remainders: the refusal stands, nothing is logged, the selection stays for another try.
+TEST_F(FoodFreeTest, RefusedSaleStaysRefusedWhenAMinuteTickComesDuringTheWarning) {
+  ServeDinerOne();
+  Tap("A", 1);
+  Refuse("order.new");
+  const int remainsBefore = RequestsOf("remains");
+  FModals.Expect([this](QWidget* AModal) {
+    TickAt(11, 51);
+    CloseWindow()(AModal);
+  });
+  FForm->btnFoodFreeConfirm->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return RequestsOf("remains") > remainsBefore; }));
+  EXPECT_TRUE(FModals.WasShown("Server odmietol order.new."));
+  EXPECT_FALSE(SaleLogged());
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1"}));
+  EXPECT_EQ(Customer->Pid(), "P1");
+}
+
+// Dish buttons rebuilt while a request about them waits for its warning: the request's caller
+// goes on with the buttons on the screen, and one set of tiles and buttons remains.
+TEST_F(FoodFreeTest, PeriodChangeDuringAWarningRebuildsTheDishesOnce) {
+  SetRemains(QStringLiteral("OBED"), LunchDishes);
+  SetRemains(QStringLiteral("VECERA"), SupperDishes);
+  SetMenu(QStringLiteral("P1"), {{"A", 1, "3.50"}, {"A", 7, "2.10"}, {"B", 7, "0.90"}});
+  StartServing();
+  // The diner's prices refused while his card is served; the free portions refused while the
+  // next minute brings them up to date.
+  const char* const refusals[] = {"menu", "remains"};
+  for (const char* refused : refusals) {
+    SCOPED_TRACE(refused);
+    const bool menu = QLatin1String(refused) == QLatin1String("menu");
+    FClock.Set(At(2024, 5, 6, 11, 50));
+    FForm->btnFoodOrderedClick();
+    FForm->ActivateActualMeal();
+    FForm->btnFoodFreeClick();
+    if (!menu)
+      FForm->CardNumberReady(QStringLiteral("1000000001"));
+    Refuse(QString::fromLatin1(refused));
+    FModals.Expect([this](QWidget* AModal) {
+      TickAt(16, 50);
+      CloseWindow()(AModal);
+    });
+    if (menu)
+      FForm->CardNumberReady(QStringLiteral("1000000001"));
+    else
+      TickAt(11, 51);
+    ASSERT_TRUE(ProcessEventsUntil([this] {
+      return !FForm->FoodFreeButtons().isEmpty() &&
+             FForm->FoodFreeButtons().first()->Meal() == QLatin1String("VECERA");
+    }));
+    EXPECT_EQ(DishesOnScreen(), QStringList({"VECERA A7", "VECERA B7"}));
+    EXPECT_EQ(Tiles().size(), 2);
+    EXPECT_EQ(Dish("A", 7)->FoodPrice().Raw(), 21000);
+    EXPECT_EQ(Dish("B", 7)->FoodPrice().Raw(), 9000);
+  }
+}
+
+// A selection does not survive a trip to the delivery log view: what happens there (another
+// card, a period chosen by key or by the clock) can never reach the server as this sale.
+TEST_F(FoodFreeTest, SaleDoesNotOutliveATripToTheLogView) {
+  SetRemains(QStringLiteral("VECERA"), SupperDishes);
+  SetMenu(QStringLiteral("P2"), {{"A", 1, "3.90"}});
+  ServeDinerOne();
+  const struct {
+    const char* Name;
+    std::function<void()> InLogView;
+  } cases[] = {
+      {"card", [this] { FForm->CardNumberReady(QStringLiteral("1000000002")); }},
+      {"key", [this] { QTest::keyClick(FForm.get(), '2'); }},
+      {"clock", [this] { TickAt(16, 50); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FClock.Set(At(2024, 5, 6, 11, 50));
+    FForm->btnFoodFreeClick();
+    FForm->CardNumberReady(QStringLiteral("1000000001"));
+    Tap("A", 1);
+    ASSERT_EQ(SelectedDishes(), QStringList({"A1"}));
+    FForm->LogMemoClick();
+    c.InLogView();
+    FForm->LogMemoClick();
+    ASSERT_EQ(FForm->ActiveView(), TMainView::FoodFree);
+    FForm->btnFoodFreeConfirm->click();
+    for (const TLoopbackRequest& request : FServer.Requests()) {
+      if (!request.Path.endsWith(QStringLiteral("/order.new")))
+        continue;
+      const QUrlQuery query(request.Query());
+      EXPECT_EQ(query.queryItemValue("pid"), "P1");
+      EXPECT_EQ(query.queryItemValue("meal"), "OBED");
+    }
+    // The dishes on the screen are those of the active period.
+    for (const TFoodFreeButton* button : FForm->FoodFreeButtons())
+      EXPECT_EQ(button->Meal(), FForm->ActiveMealIndex() == 0 ? "OBED" : "VECERA");
+  }
 }

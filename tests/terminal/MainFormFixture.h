@@ -78,8 +78,10 @@ protected:
   TModalHelper FModals;
   std::unique_ptr<TfrmMain> FForm;
 
-private:
+  // What the fixture's server answers to ACommand.
   QByteArray Answer(const QString& ACommand) const;
+
+private:
   mutable std::mutex FLock;
   QList<QPair<QString, QString>> FCanteens;
   QList<TServedMeal> FMeals;

@@ -120,6 +120,9 @@ protected:
         reply.Body = FRemains;
       else if (command == QLatin1String("orders.actual"))
         reply.Body = FOrders;
+      else if (command == QLatin1String("customer"))
+        reply.Body = Document(QStringLiteral("<customer><pid>4712</pid><name>Kováč Peter</name>"
+                                             "</customer>"));
       else
         reply.Body = Document(QStringLiteral("<success/>"));
       return reply;
@@ -423,4 +426,25 @@ TEST_F(ReportsTest, LogViewShowsTheLatestEntries) {
   FForm->LogMemoClick();
   EXPECT_EQ(FForm->ActiveView(), TMainView::FoodOrdered);
   EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The diner's orders view shows the orders it was opened with: a card read meanwhile loads
+// another diner's orders for the queue, not into this view.
+TEST_F(ReportsTest, DinerOrdersViewKeepsItsDinersOrders) {
+  StartServing();
+  Queue("4711", "Novák Ján");
+  SetOrders("4711", {{"1", Monday, "J2", "Jedáleň 2", "Obed", "3.50", false, false, false, {}},
+                     {"2", Tuesday, "J2", "Jedáleň 2", "Obed", "3.50", false, false, false, {}}});
+  FForm->btnCustOrdersClick();
+  const TVirtualGrid* grid = FForm->GridCustOrders;
+  ASSERT_EQ(grid->RowCount(), 2);
+  const QStringList first = RowTexts(grid, 0);
+
+  SetOrders("4712", {{"7", Monday, "J1", "Jedáleň 1", "Večera", "9.90", true, false, false, {}}});
+  FForm->CardNumberReady(QStringLiteral("1000004712"));
+  ASSERT_TRUE(ProcessEventsUntil([this] { return RequestsOf("orders.actual") == 2; }));
+  EXPECT_EQ(FForm->lblCustName->text(), "Novák Ján");
+  ASSERT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(RowTexts(grid, 0), first);
+  EXPECT_EQ(RowTexts(grid, 1)[0], "07.05.2024");
 }

@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 #include "UpgradeZip.h"
 
+#include "admin/MsgDlgForm.h"
 #include "core/LogUtils.h"
 #include "platform/ShellRunner.h"
 #include "server/FolderFilesClass.h"
@@ -9,6 +10,7 @@
 #include "support/EventWait.h"
 #include "terminal/AppUpgradeScript.h"
 #include "terminal/UpgradeNoticeWindow.h"
+#include "terminal/WrapButton.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -388,7 +390,7 @@ TEST_P(UpgradeArchiveTest, InstallsOnlyAWholeCheckedArchive) {
         EXPECT_EQ(ReadFile(FConfig.AppDir() + entry.Name), entry.Data) << entry.Name.toStdString();
       }
     }
-    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return !FForm->isVisible(); }));
     return;
   }
   EXPECT_TRUE(FShell.Scripts.isEmpty());
@@ -534,8 +536,9 @@ TEST_F(UpgradeTest, QueuedDeliveriesPostponeTheInstallation) {
   EXPECT_EQ(ReadFile(ProgramFile), QByteArray("old program"));
   EXPECT_TRUE(FShell.Scripts.isEmpty());
 
-  // The next serving day installs it.
-  FForm->StartFoodDelivery();
+  // Once the panel is dealt with and the terminal idles, it is installed.
+  FForm->btnFoodOrderedCancel->click();
+  ASSERT_TRUE(WaitFor([&] { return !FShell.Scripts.isEmpty(); }));
   EXPECT_EQ(FShell.Scripts, QStringList{ScriptFile()});
   EXPECT_EQ(ReadFile(ProgramFile), NewProgram);
 }
@@ -724,4 +727,70 @@ TEST(UpgradeNoticeTest, ShowsTheUpgradeTextFramelessOverEverything) {
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(TUpgradeNoticeWindow::Switch(), QStringLiteral("--upgrade-notice"));
+}
+
+// ---- A pending upgrade is installed only when the terminal idles ----
+
+namespace {
+QByteArray ServingDayAnswer(const QString& ACommand) {
+  if (ACommand == QLatin1String("canteens"))
+    return "<canteens><canteen><code>J2</code><name>J2</name></canteen></canteens>";
+  if (ACommand == QLatin1String("meals.menu"))
+    return "<meals>"
+           "<meal><code>OBED</code><date>2024-05-06</date><minutesStart>660</minutesStart>"
+           "<minutesEnd>870</minutesEnd></meal>"
+           "<meal><code>OBED</code><date>2024-05-07</date><minutesStart>660</minutesStart>"
+           "<minutesEnd>870</minutesEnd></meal></meals>";
+  return {};
+}
+} // namespace
+
+// Midnight with a downloaded upgrade waiting: the new serving day's duties run to their end on
+// the objects they started with, and the upgrade is installed afterwards.
+TEST_F(UpgradeTest, MidnightWithAPendingUpgradeInstallsAfterTheDuties) {
+  FServer.SetHandler([](const TLoopbackRequest& ARequest) {
+    TLoopbackReply reply;
+    reply.Body = ServingDayAnswer(ARequest.Path.section(QLatin1Char('/'), -1));
+    if (reply.Body.isEmpty())
+      reply.Body = "<success/>";
+    return reply;
+  });
+  Start();
+  ASSERT_EQ(FForm->MealButtons().size(), 2);
+  PrepareUpgrade({{"Zorbenu", NewProgram, 0755}});
+
+  FClock.Set(At(2024, 5, 7, 0, 0));
+  FForm->TimeDisplayTimerTimer();
+  EXPECT_TRUE(FShell.Scripts.isEmpty());
+  EXPECT_TRUE(FForm->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !FShell.Scripts.isEmpty(); }));
+  EXPECT_EQ(ReadFile(ProgramFile), NewProgram);
+  EXPECT_TRUE(WaitFor([&] { return !FForm->isVisible(); }));
+}
+
+// A download that completes while a modal window is up installs nothing under it; the first
+// operation after the window closed finds the terminal idle and installs.
+TEST_F(UpgradeTest, DownloadFinishedUnderAModalWindowWaitsForItToClose) {
+  FListing = {QStringLiteral("ZORBENU_01_03.zip")};
+  FZipBytes = ZipBytes(TempDir(), {{"Zorbenu", NewProgram, 0755}});
+  CreateWindow();
+  bool installedUnderTheWindow = true;
+  bool downloaded = false;
+  FModals.Expect([&](QWidget* AModal) {
+    FForm->AppUpgradeTimerTimer();
+    downloaded = WaitFor([&] { return FForm->AppUpgradeAvailable(); });
+    installedUnderTheWindow = !FShell.Scripts.isEmpty();
+    CloseWindow()(AModal);
+  });
+  ShowMsgDlg(QStringLiteral("Oznam"), TMsgDlgKind::mkInfo, {TMsgDlgButton::dbOK},
+             TMsgDlgButton::dbNone);
+  ASSERT_TRUE(downloaded);
+  EXPECT_FALSE(installedUnderTheWindow);
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_EQ(ReadFile(ProgramFile), QByteArray("old program"));
+
+  FClock.Set(At(2024, 5, 6, 11, 51));
+  FForm->TimeDisplayTimerTimer();
+  ASSERT_TRUE(WaitFor([&] { return !FShell.Scripts.isEmpty(); }));
+  EXPECT_EQ(ReadFile(ProgramFile), NewProgram);
 }
