@@ -216,6 +216,11 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
   FAmountReportDays = AIni.ReadInteger(Section, QStringLiteral("AmountReportDays"), 2);
   if (!ValidReportDays(FAmountReportDays))
     FAmountReportDays = 2;
+  // A relative path, sub-folders included, is taken from the program folder, never from the
+  // working folder the terminal happened to be started in.
+  const QString caFile =
+      AIni.ReadString(Section, QStringLiteral("ServerCAFile"), QString()).trimmed();
+  FServerCAFile = caFile.isEmpty() ? QString() : QDir(FAppDir).absoluteFilePath(caFile);
 }
 
 bool TConfig::SaveToFile() {

@@ -105,6 +105,10 @@ public:
   void SetAllergensFile(const QString& AValue) { FAllergensFile = AValue; }
   bool ShowCustomerName() const { return FShowCustomerName; }
   void SetShowCustomerName(bool AValue) { FShowCustomerName = AValue; }
+  // PEM file of certificates trusted for HTTPS besides the system's authorities; a relative
+  // path is taken from the program folder. Empty when the key is missing or empty.
+  const QString& ServerCAFile() const { return FServerCAFile; }
+  void SetServerCAFile(const QString& AValue) { FServerCAFile = AValue; }
 
   static constexpr const char* DefaultAdminPsw = "plumbet";
 
@@ -143,4 +147,5 @@ private:
   QString FHelpFile = QStringLiteral("help.html");
   QString FAllergensFile = QStringLiteral("allergens.html");
   bool FShowCustomerName = true;
+  QString FServerCAFile;
 };

@@ -130,11 +130,7 @@ int BindLoopback(int& APort) {
 } // namespace
 
 TSilentListener::TSilentListener() {
-  FSocket = BindLoopback(FPort);
-  if (::listen(FSocket, 16) != 0) {
-    ::close(FSocket);
-    throw std::runtime_error("loopback listen");
-  }
+  FSocket = ListenOnLoopback(FPort);
 }
 
 TSilentListener::~TSilentListener() {
@@ -149,4 +145,13 @@ int UnusedLoopbackPort() {
   int port = 0;
   ::close(BindLoopback(port));
   return port;
+}
+
+int ListenOnLoopback(int& APort) {
+  const int fd = BindLoopback(APort);
+  if (::listen(fd, 16) != 0) {
+    ::close(fd);
+    throw std::runtime_error("loopback listen");
+  }
+  return fd;
 }
