@@ -54,6 +54,8 @@ TLoopbackServer::TLoopbackServer() : FImpl(std::make_unique<TImpl>()) {
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
   };
   FImpl->Server.Get(".*", answer);
+  // Header and body go out in two writes: without this every kept-alive answer stalls.
+  FImpl->Server.set_tcp_nodelay(true);
   FImpl->Port = FImpl->Server.bind_to_any_port("127.0.0.1");
   if (FImpl->Port <= 0)
     throw std::runtime_error("loopback server: no free port");

@@ -17,6 +17,9 @@ struct TServerOptions {
   int DelayMs = 0;
   std::vector<std::pair<std::string, std::string>> Terminals; // code, password
   std::vector<std::pair<std::string, std::string>> Publish;   // folder, file path
+  // HTTPS with this certificate chain and private key (PEM files); both empty: plain HTTP.
+  std::string CertFile;
+  std::string KeyFile;
   bool Help = false;
 };
 
