@@ -23,42 +23,7 @@ else
   cmake --build --preset default --target Zorbenu zorbenu-refserver zorbenu-virtualreader
 fi
 
-SERVER_PID=""
-READER_PID=""
-TERMINAL_PID=""
-XVFB_PID=""
-cleanup() {
-  for pid in "$TERMINAL_PID" "$READER_PID" "$SERVER_PID" "$XVFB_PID"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  exec 3>&- 2>/dev/null || true
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# The stored form of a terminal password in Zorbenu.ini: the UTF-16LE text encrypted with
-# AES-192 in CFB-8 mode under the product's fixed key, Base64 encoded.
-stored_password() {
-  local key iv
-  key="$(printf '%s' "BluePikeHarbour" | iconv -f UTF-8 -t UTF-16LE | openssl dgst -sha1 -binary |
-    od -An -v -tx1 | tr -d ' \n')00000000"
-  iv="$(head -c 16 /dev/zero | openssl enc -aes-192-ecb -nopad -K "$key" | od -An -v -tx1 | tr -d ' \n')"
-  printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | openssl enc -aes-192-cfb8 -K "$key" -iv "$iv" |
-    base64 -w0
-}
-
-# Waits up to ten seconds for a condition.
-wait_for() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. scripts/run-support.sh
 
 rm -rf "$DEMO"
 mkdir -p "$DEMO"
