@@ -36,3 +36,16 @@ TEST_F(TRESTFixture, RedirectIsTheAnswerNotFollowed) {
   EXPECT_EQ(FModule->RESTResponse().StatusText, "Found");
   EXPECT_EQ(FServer.RequestCount(), 1);
 }
+
+TEST_F(TRESTFixture, OversizedAnswerFailsWithItsReasonShownAndLogged) {
+  FServer.SetReply(200, "application/xml", QByteArray(CanteenAnswerMaxBytes + 1, ' '));
+  Send("info");
+  EXPECT_EQ(Status(), 0);
+  const QString reason =
+      QStringLiteral("The server's answer is too large: more than %1 bytes (12184)")
+          .arg(CanteenAnswerMaxBytes);
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_EQ(FMessages[0].Text, reason);
+  EXPECT_TRUE(LogText().contains("[info] " + reason)) << LogText().toStdString();
+  EXPECT_FALSE(FModule->IsConnectError());
+}
