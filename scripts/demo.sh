@@ -23,31 +23,7 @@ else
   cmake --build --preset default --target Zorbenu zorbenu-refserver zorbenu-virtualreader
 fi
 
-SERVER_PID=""
-READER_PID=""
-TERMINAL_PID=""
-XVFB_PID=""
-cleanup() {
-  for pid in "$TERMINAL_PID" "$READER_PID" "$SERVER_PID" "$XVFB_PID"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  exec 3>&- 2>/dev/null || true
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Waits up to ten seconds for a condition.
-wait_for() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. scripts/run-support.sh
 
 rm -rf "$DEMO"
 mkdir -p "$DEMO"

@@ -217,6 +217,11 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
   if (!ValidReportDays(FAmountReportDays))
     FAmountReportDays = 2;
   FUpgradeKey = AIni.ReadString(Section, QStringLiteral("UpgradeKey"), QString()).trimmed();
+  // A relative path, sub-folders included, is taken from the program folder, never from the
+  // working folder the terminal happened to be started in.
+  const QString caFile =
+      AIni.ReadString(Section, QStringLiteral("ServerCAFile"), QString()).trimmed();
+  FServerCAFile = caFile.isEmpty() ? QString() : QDir(FAppDir).absoluteFilePath(caFile);
 }
 
 bool TConfig::SaveToFile() {

@@ -108,6 +108,10 @@ public:
   // Base64 Ed25519 public key; when set, only upgrades signed with its private key install.
   const QString& UpgradeKey() const { return FUpgradeKey; }
   void SetUpgradeKey(const QString& AValue) { FUpgradeKey = AValue; }
+  // PEM file of certificates trusted for HTTPS besides the system's authorities; a relative
+  // path is taken from the program folder. Empty when the key is missing or empty.
+  const QString& ServerCAFile() const { return FServerCAFile; }
+  void SetServerCAFile(const QString& AValue) { FServerCAFile = AValue; }
 
   static constexpr const char* DefaultAdminPsw = "plumbet";
 
@@ -147,4 +151,5 @@ private:
   QString FAllergensFile = QStringLiteral("allergens.html");
   bool FShowCustomerName = true;
   QString FUpgradeKey;
+  QString FServerCAFile;
 };

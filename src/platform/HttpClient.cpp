@@ -2,7 +2,13 @@
 
 #include "platform/HttpCharset.h"
 
+#include <QFile>
+
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <chrono>
@@ -37,6 +43,7 @@ THttpError HttpErrorFromCurl(int ACurlCode, long AOsErrno, const QString& ADetai
   case CURLE_GOT_NOTHING:
   case CURLE_SEND_ERROR:
   case CURLE_RECV_ERROR:
+  case CURLE_PARTIAL_FILE:
     error.Code = THttpError::ConnectionAborted;
     text = QStringLiteral("The connection with the server was terminated");
     break;
@@ -56,13 +63,18 @@ THttpError HttpErrorFromCurl(int ACurlCode, long AOsErrno, const QString& ADetai
     error.Code = 12156;
     text = QStringLiteral("The redirect failed");
     break;
+  case CURLE_FILESIZE_EXCEEDED:
+    error.Code = THttpError::AnswerTooLarge;
+    text = QStringLiteral("The server's answer is too large");
+    withDetail = true;
+    break;
   case CURLE_SSL_CONNECT_ERROR:
   case CURLE_PEER_FAILED_VERIFICATION:
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_SSL_CIPHER:
   case CURLE_SSL_CACERT_BADFILE:
   case CURLE_SSL_ISSUER_ERROR:
-    error.Code = 12175;
+    error.Code = THttpError::SecurityError;
     text = QStringLiteral("A security error occurred");
     withDetail = true;
     break;
@@ -77,6 +89,71 @@ THttpError HttpErrorFromCurl(int ACurlCode, long AOsErrno, const QString& ADetai
     text += QStringLiteral(": ") + ADetail;
   error.Message = text + QStringLiteral(" (") + QString::number(error.Code) + u')';
   return error;
+}
+
+QString StandardReasonPhrase(int AStatus) {
+  struct TPhrase {
+    int Status;
+    const char* Text;
+  };
+  static constexpr TPhrase Phrases[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Content Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Content"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {507, "Insufficient Storage"},
+      {511, "Network Authentication Required"},
+  };
+  for (const TPhrase& phrase : Phrases)
+    if (phrase.Status == AStatus)
+      return QString::fromLatin1(phrase.Text);
+  return {};
 }
 
 void SplitContentType(const QString& AValue, QString& AMediaType, QString& ACharset) {
@@ -96,10 +173,50 @@ void SplitContentType(const QString& AValue, QString& AMediaType, QString& AChar
   }
 }
 
+namespace {
+
+// A trusted-certificate file is a handful of certificates; anything far larger is a mistake.
+constexpr qint64 MaxCAFileBytes = 4 * 1024 * 1024;
+
+// Adds every certificate of the PEM file AFile to AStore; false with the reason when the
+// file cannot be read or holds none.
+bool AddTrustedCertificates(X509_STORE* AStore, const QString& AFile, QString& AError) {
+  QFile file(AFile);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > MaxCAFileBytes) {
+    AError = QStringLiteral("the trusted certificate file cannot be read: ") + AFile;
+    return false;
+  }
+  const QByteArray pem = file.readAll();
+  BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  STACK_OF(X509_INFO)* infos =
+      bio ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
+  int added = 0;
+  for (int i = 0; infos && i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate && X509_STORE_add_cert(AStore, certificate) == 1)
+      ++added;
+  }
+  if (infos)
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  BIO_free(bio);
+  // A malformed file leaves errors behind that would be read as the next TLS failure's reason.
+  ERR_clear_error();
+  if (added == 0) {
+    AError = QStringLiteral("the trusted certificate file holds no certificate: ") + AFile;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
 struct THttpClient::TImpl {
   CURL* Handle = nullptr;
   std::function<bool()> AbortCheck;
   THttpResponse* Current = nullptr;
+  const THttpRequest* Request = nullptr;
+  bool TooLarge = false;
+  QString SetupError;
   char ErrorBuffer[CURL_ERROR_SIZE] = {};
   // Inactivity limit of the running exchange (0: none) and when a byte last moved.
   int InactivityMs = 0;
@@ -109,7 +226,14 @@ struct THttpClient::TImpl {
 
   static size_t OnBody(char* AData, size_t ASize, size_t ACount, void* AUser) {
     auto* self = static_cast<TImpl*>(AUser);
-    self->Current->RawBytes.append(AData, static_cast<qsizetype>(ASize * ACount));
+    const qint64 size = static_cast<qint64>(ASize * ACount);
+    const qint64 limit = self->Request->MaxBodyBytes;
+    if (limit > 0 && self->Current->RawBytes.size() + size > limit) {
+      // A short count makes the library end the exchange with a write error.
+      self->TooLarge = true;
+      return 0;
+    }
+    self->Current->RawBytes.append(AData, size);
     return ASize * ACount;
   }
 
@@ -145,6 +269,16 @@ struct THttpClient::TImpl {
     }
     return 0;
   }
+
+  // Runs for each new TLS connection, after the library loaded the system's authorities
+  // into the context's store: the configured file is trusted in addition to them.
+  static CURLcode OnSslContext(CURL*, void* ASslContext, void* AUser) {
+    auto* self = static_cast<TImpl*>(AUser);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ASslContext));
+    if (!store || !AddTrustedCertificates(store, self->Request->CAFile, self->SetupError))
+      return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+  }
 };
 
 THttpClient::THttpClient() : FImpl(std::make_unique<TImpl>()) {
@@ -174,14 +308,15 @@ THttpResult THttpClient::Get(const THttpRequest& ARequest) {
     headers = curl_slist_append(headers, (name + ": " + value).constData());
 
   FImpl->Current = &result.Response;
+  FImpl->Request = &ARequest;
+  FImpl->TooLarge = false;
+  FImpl->SetupError.clear();
   FImpl->ErrorBuffer[0] = 0;
   const QByteArray url = ARequest.Url.toUtf8();
   curl_easy_setopt(h, CURLOPT_URL, url.constData());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   const bool byInactivity = ARequest.InactivityTimeoutMs > 0;
@@ -203,18 +338,49 @@ THttpResult THttpClient::Get(const THttpRequest& ARequest) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TImpl::OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, FImpl.get());
 
-  const CURLcode code = curl_easy_perform(h);
+  // The handle keeps every option between requests, so each is set for every request.
+  // HTTP/2 carries no status text and the protocol is HTTP/1.1: never offer anything else.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, ARequest.FollowRedirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // A fresh connection is never "reused", and only a reused one is retried by the library.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, ARequest.FreshConnection ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, ARequest.FreshConnection ? 1L : 0L);
+  // A declared length past the limit fails before the body is read.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(qMax<qint64>(ARequest.MaxBodyBytes, 0)));
+  const bool extraAuthorities = !ARequest.CAFile.isEmpty();
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, extraAuthorities ? &TImpl::OnSslContext : nullptr);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, FImpl.get());
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A cached store would keep the added certificates for later requests.
+  curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, extraAuthorities ? 0L : 86400L);
+#endif
+
+  CURLcode code = curl_easy_perform(h);
 
   // The handle must not keep pointers into this call's data.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(headers);
   FImpl->Current = nullptr;
+  FImpl->Request = nullptr;
 
   if (code != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-    result.Error = HttpErrorFromCurl(FImpl->Inactive ? CURLE_OPERATION_TIMEDOUT : code, osErrno,
-                                     QString::fromUtf8(FImpl->ErrorBuffer));
+    QString detail = QString::fromUtf8(FImpl->ErrorBuffer);
+    if (FImpl->Inactive) {
+      code = CURLE_OPERATION_TIMEDOUT;
+    } else if (FImpl->TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      code = CURLE_FILESIZE_EXCEEDED;
+      detail = QStringLiteral("more than %1 bytes").arg(ARequest.MaxBodyBytes);
+    } else if (!FImpl->SetupError.isEmpty()) {
+      detail = FImpl->SetupError;
+    }
+    long requestBytes = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
+    result.Error = HttpErrorFromCurl(code, osErrno, detail);
+    result.Error.RequestSent = requestBytes > 0;
     result.Response = THttpResponse();
     return result;
   }
@@ -223,6 +389,8 @@ THttpResult THttpClient::Get(const THttpRequest& ARequest) {
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.StatusCode = static_cast<int>(status);
+  if (response.StatusText.isEmpty())
+    response.StatusText = StandardReasonPhrase(response.StatusCode);
   const char* contentType = nullptr;
   curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
   if (contentType)

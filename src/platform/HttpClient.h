@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,10 @@
 // Prepares the HTTP library for the whole program. Safe to call more than once and from
 // any thread; the first call should happen before a second thread exists.
 void HttpGlobalInit();
+
+// Far above the largest document the canteen service sends (a few hundred kB), low enough
+// that a runaway answer cannot freeze the terminal or fill its memory.
+constexpr qint64 CanteenAnswerMaxBytes = 32 * 1024 * 1024;
 
 struct THttpRequest {
   QString Url;
@@ -24,6 +29,19 @@ struct THttpRequest {
   // Character set for a text body whose content type names none. Empty leaves such a body
   // undecoded (downloads), RawBytes always holds what arrived.
   QString FallbackCharset = QStringLiteral("UTF-8");
+
+  // Longest body accepted; a longer answer fails with THttpError::AnswerTooLarge. 0: no
+  // limit. Downloads set their own (the listed size and a margin).
+  qint64 MaxBodyBytes = CanteenAnswerMaxBytes;
+  // For requests that change the server's state: sent on a connection of their own that is
+  // closed afterwards, so the library never resends them by itself after a kept-alive
+  // connection failed. Everything else reuses the connection.
+  bool FreshConnection = false;
+  // The canteen service answers by itself; a redirect there comes from a proxy or a portal.
+  bool FollowRedirects = true;
+  // PEM file whose certificates are trusted for HTTPS in addition to the system's
+  // authorities. Empty: the system's alone.
+  QString CAFile;
 };
 
 struct THttpResponse {
@@ -43,9 +61,15 @@ struct THttpError {
   static constexpr int NameNotResolved = 12007;
   static constexpr int CannotConnect = 12029;
   static constexpr int ConnectionAborted = 12030;
+  static constexpr int SecurityError = 12175;
+  static constexpr int AnswerTooLarge = 12184;
 
   int Code = 0;
+  // Readable text of the failure followed by the code, e.g. "Connection refused (12029)".
   QString Message;
+  // Some or all of the request went out before the failure, so the server may have acted
+  // on it: the outcome of a state-changing command is unknown, not a refusal.
+  bool RequestSent = false;
 };
 
 struct THttpResult {
@@ -56,6 +80,9 @@ struct THttpResult {
 
 // Maps a transfer failure of the library to our error; AOsErrno refines connect failures.
 THttpError HttpErrorFromCurl(int ACurlCode, long AOsErrno, const QString& ADetail);
+
+// The standard reason phrase of a status ("Not Found" for 404), empty for an unknown one.
+QString StandardReasonPhrase(int AStatus);
 
 // Splits a Content-Type value into its media type and its charset parameter.
 void SplitContentType(const QString& AValue, QString& AMediaType, QString& ACharset);
@@ -69,7 +96,8 @@ public:
   THttpClient(const THttpClient&) = delete;
   THttpClient& operator=(const THttpClient&) = delete;
 
-  // GET, following redirects. Any HTTP status is an answer (Ok), a 500 included.
+  // GET over HTTP/1.1. Any HTTP status is an answer (Ok), a 500 included; the status text
+  // is the standard phrase when the server sent none.
   THttpResult Get(const THttpRequest& ARequest);
 
   // Checked between chunks of a running exchange; when it returns true the exchange ends

@@ -191,6 +191,8 @@ THttpRequest TRESTBase::BuildHttpRequest() const {
   request.Url = RequestURL();
   request.TimeoutMs = FRequest.TimeoutMs;
   request.FallbackCharset = FClient.FallbackCharset;
+  request.FreshConnection = ChangesServerState(FRequest.ResourceSuffix);
+  request.CAFile = Config ? Config->ServerCAFile() : QString();
   request.Headers = {{"Accept", FClient.Accept.toUtf8()},
                      {"Accept-Charset", FClient.AcceptCharset.toUtf8()},
                      {"User-Agent", FClient.UserAgent.toUtf8()}};
@@ -198,5 +200,7 @@ THttpRequest TRESTBase::BuildHttpRequest() const {
 }
 
 THttpResult TRESTBase::ExecuteSync() {
-  return FHttp.Get(BuildHttpRequest());
+  THttpRequest request = BuildHttpRequest();
+  request.FollowRedirects = false; // the canteen service answers itself, a portal redirects
+  return FHttp.Get(request);
 }

@@ -55,3 +55,9 @@ const QList<TRequiredParamsRow>& RequiredParams() {
   };
   return rows;
 }
+
+bool ChangesServerState(const QString& ACommand) {
+  const QString command = ACommand.section(u'?', 0, 0);
+  return command.compare(QLatin1String("order.deliver"), Qt::CaseInsensitive) == 0 ||
+         command.compare(QLatin1String("order.new"), Qt::CaseInsensitive) == 0;
+}

@@ -36,3 +36,7 @@ struct TRequiredParamsRow {
 };
 
 const QList<TRequiredParamsRow>& RequiredParams();
+
+// Whether the command records something on the server (a hand-out, a sale), so that sending
+// it twice would do it twice. ACommand may carry its query.
+bool ChangesServerState(const QString& ACommand);

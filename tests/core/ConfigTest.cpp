@@ -180,6 +180,35 @@ TEST_F(ConfigFixture, FolderRuleForHelpFiles) {
   EXPECT_EQ(config.AllergensFile(), QStringLiteral("/srv/docs/a.html"));
 }
 
+TEST_F(ConfigFixture, ServerCAFileIsTakenFromTheProgramFolderAndNeverSaved) {
+  struct TCase {
+    QByteArray Line;
+    QString Expected; // relative to the program folder unless absolute
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {"ServerCAFile=  \r\n", ""},
+      {"ServerCAFile=canteen.pem\r\n", "canteen.pem"},
+      {"ServerCAFile= certs/canteen.pem \r\n", "certs/canteen.pem"},
+      {"servercafile=/etc/zorbenu/ca.pem\r\n", "/etc/zorbenu/ca.pem"},
+  };
+  for (const TCase& c : cases) {
+    TConfig config(ProgramFile());
+    Load(config, c.Line);
+    const QString expected = c.Expected.isEmpty() || c.Expected.startsWith(u'/')
+                                 ? c.Expected
+                                 : config.AppDir() + c.Expected;
+    EXPECT_EQ(config.ServerCAFile(), expected) << c.Line.constData();
+  }
+
+  TConfig config(ProgramFile());
+  Load(config, "ServerCAFile=canteen.pem\r\n");
+  config.SetServerCAFile(QStringLiteral("/elsewhere.pem"));
+  ASSERT_TRUE(config.SaveToFile());
+  EXPECT_TRUE(ReadIni().contains("ServerCAFile=canteen.pem\r\n"));
+  EXPECT_FALSE(ReadIni().contains("elsewhere"));
+}
+
 TEST_F(ConfigFixture, SaveWritesSavedKeysOnlyAndKeepsTheRest) {
   WriteIni("; site settings\r\n[config]\r\nServerIP=old\r\nDebugLog=1\r\nHelpFile=h.html\r\n"
            "AdminPsw=" +

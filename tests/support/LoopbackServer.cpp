@@ -54,6 +54,8 @@ TLoopbackServer::TLoopbackServer() : FImpl(std::make_unique<TImpl>()) {
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
   };
   FImpl->Server.Get(".*", answer);
+  // Header and body go out in two writes: without this every kept-alive answer stalls.
+  FImpl->Server.set_tcp_nodelay(true);
   FImpl->Port = FImpl->Server.bind_to_any_port("127.0.0.1");
   if (FImpl->Port <= 0)
     throw std::runtime_error("loopback server: no free port");
@@ -130,11 +132,7 @@ int BindLoopback(int& APort) {
 } // namespace
 
 TSilentListener::TSilentListener() {
-  FSocket = BindLoopback(FPort);
-  if (::listen(FSocket, 16) != 0) {
-    ::close(FSocket);
-    throw std::runtime_error("loopback listen");
-  }
+  FSocket = ListenOnLoopback(FPort);
 }
 
 TSilentListener::~TSilentListener() {
@@ -149,4 +147,13 @@ int UnusedLoopbackPort() {
   int port = 0;
   ::close(BindLoopback(port));
   return port;
+}
+
+int ListenOnLoopback(int& APort) {
+  const int fd = BindLoopback(APort);
+  if (::listen(fd, 16) != 0) {
+    ::close(fd);
+    throw std::runtime_error("loopback listen");
+  }
+  return fd;
 }

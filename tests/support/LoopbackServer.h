@@ -77,3 +77,7 @@ private:
 
 // A loopback port that nobody listens on right now, so connecting to it is refused.
 int UnusedLoopbackPort();
+
+// A listening TCP socket on 127.0.0.1 and a free port, for servers a test writes itself
+// byte by byte; the caller closes it.
+int ListenOnLoopback(int& APort);

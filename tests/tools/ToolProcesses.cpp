@@ -58,7 +58,11 @@ TRefServer::TRefServer(const QStringList& AExtraArguments) {
   FProcess.start(QStringLiteral(REFSERVER_PATH), Arguments);
   FPort = WaitForLine(FProcess, QStringLiteral("listening on ")).toInt();
   // Without a server the client points at a closed port, so requests fail instead of crash.
-  FClient = std::make_unique<httplib::Client>("127.0.0.1", FPort > 0 ? FPort : 1);
+  const bool Https = AExtraArguments.contains(QStringLiteral("--cert"));
+  FClient = std::make_unique<httplib::Client>((Https ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+                                              std::to_string(FPort > 0 ? FPort : 1));
+  // The test's own certificate; what the terminal checks is tested through the terminal.
+  FClient->enable_server_certificate_verification(false);
   FClient->set_read_timeout(20, 0);
 }
 

@@ -21,7 +21,8 @@ inline const char* const TestTomorrow = "2024-05-14";
 using TQuery = std::vector<std::pair<std::string, std::string>>;
 
 // The reference server as its own process: a fresh demo database in a temporary folder, a
-// free loopback port and the fixed test clock.
+// free loopback port and the fixed test clock. With "--cert" among the arguments the client
+// speaks HTTPS.
 class TRefServer {
 public:
   explicit TRefServer(const QStringList& AExtraArguments = {});

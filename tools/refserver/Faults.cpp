@@ -10,8 +10,9 @@ const std::size_t MaxRecordedRequests = 2000;
 
 } // namespace
 
-template <typename T> bool TFaults::Use(TFault<T>& AFault, T& ATarget) {
-  if (AFault.Remaining == 0)
+template <typename T>
+bool TFaults::Use(TFault<T>& AFault, const std::string& ACommand, T& ATarget) {
+  if (AFault.Remaining == 0 || (!AFault.Command.empty() && AFault.Command != ACommand))
     return false;
   ATarget = AFault.Value;
   if (AFault.Remaining > 0)
@@ -19,33 +20,41 @@ template <typename T> bool TFaults::Use(TFault<T>& AFault, T& ATarget) {
   return true;
 }
 
-void TFaults::SetDelay(int AMilliseconds, int ACount) {
+void TFaults::SetDelay(int AMilliseconds, int ACount, const std::string& ACommand) {
   std::lock_guard Lock(FMutex);
-  FDelay = {AMilliseconds, ACount};
+  FDelay = {AMilliseconds, ACount, ACommand};
 }
 
-void TFaults::SetStatus(int AStatus, const std::string& AText, int ACount) {
+void TFaults::SetLate(int AMilliseconds, int ACount, const std::string& ACommand) {
   std::lock_guard Lock(FMutex);
-  FStatus = {{AStatus, AText}, ACount};
+  FLate = {AMilliseconds, ACount, ACommand};
 }
 
-void TFaults::SetContentType(const std::string& AContentType, int ACount) {
+void TFaults::SetStatus(int AStatus, const std::string& AText, int ACount,
+                        const std::string& ACommand) {
   std::lock_guard Lock(FMutex);
-  FContentType = {AContentType, ACount};
+  FStatus = {{AStatus, AText}, ACount, ACommand};
 }
 
-void TFaults::SetSilence(int ACount) {
+void TFaults::SetContentType(const std::string& AContentType, int ACount,
+                             const std::string& ACommand) {
   std::lock_guard Lock(FMutex);
-  FSilence = {true, ACount};
+  FContentType = {AContentType, ACount, ACommand};
+}
+
+void TFaults::SetSwitch(TSwitch AWhich, int ACount, const std::string& ACommand) {
+  std::lock_guard Lock(FMutex);
+  FSwitches[static_cast<std::size_t>(AWhich)] = {true, ACount, ACommand};
 }
 
 void TFaults::Reset() {
   {
     std::lock_guard Lock(FMutex);
     FDelay = {};
+    FLate = {};
     FStatus = {};
     FContentType = {};
-    FSilence = {};
+    FSwitches = {};
     ++FGeneration;
   }
   FChanged.notify_all();
@@ -59,17 +68,19 @@ void TFaults::Shutdown() {
   FChanged.notify_all();
 }
 
-TFaults::TPlan TFaults::Take() {
+TFaults::TPlan TFaults::Take(const std::string& ACommand) {
   std::lock_guard Lock(FMutex);
   TPlan Plan;
-  Use(FDelay, Plan.DelayMs);
+  Use(FDelay, ACommand, Plan.DelayMs);
+  Use(FLate, ACommand, Plan.LateMs);
   std::pair<int, std::string> Status;
-  if (Use(FStatus, Status)) {
+  if (Use(FStatus, ACommand, Status)) {
     Plan.Status = Status.first;
     Plan.StatusText = Status.second;
   }
-  Use(FContentType, Plan.ContentType);
-  Use(FSilence, Plan.Silent);
+  Use(FContentType, ACommand, Plan.ContentType);
+  for (std::size_t i = 0; i < SwitchCount; ++i)
+    Use(FSwitches[i], ACommand, Plan.Switches[i]);
   return Plan;
 }
 

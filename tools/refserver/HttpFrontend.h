@@ -18,11 +18,16 @@ class TServerClock;
 
 // The HTTP side: routes the two services, applies the requested faults to them, and
 // offers the control endpoint under /control to peers on the loopback address only.
+// With a certificate and key file it speaks HTTPS only.
 class THttpFrontend {
 public:
   THttpFrontend(TCanteenService& ACanteen, TFileService& AFiles, TFaults& AFaults,
-                TServerClock& AClock, bool AControlEnabled);
+                TServerClock& AClock, bool AControlEnabled, const std::string& ACertFile = {},
+                const std::string& AKeyFile = {});
   ~THttpFrontend();
+
+  // False when the certificate or the key could not be used.
+  bool Valid() const;
 
   // The port bound (a free one for APort 0), or -1.
   int Bind(const std::string& AHost, int APort);

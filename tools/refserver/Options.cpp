@@ -29,10 +29,13 @@ std::string Usage() {
          "  --sign-key FILE         publish each file's Ed25519 signature (FILE: PEM private\n"
          "                          key) beside it as FILE.sig\n"
          "  --delay-ms N            answer every request N ms late\n"
+         "  --cert FILE --key FILE  serve HTTPS with this certificate and private key (PEM)\n"
          "  --no-control            switch the loopback control endpoint /control/... off\n"
          "Prints \"listening on PORT\" when it serves. Control endpoint (loopback only):\n"
-         "  /control/delay?ms=N  /control/status?code=N[&text=T]  /control/contenttype?type=T\n"
-         "  /control/silence  (each with optional &count=K requests)  /control/reset\n"
+         "  /control/delay?ms=N  /control/late?ms=N  /control/status?code=N[&text=T]\n"
+         "  /control/contenttype?type=T  /control/silence  /control/cut  /control/drop\n"
+         "  /control/close  /control/html  (each with optional &count=K requests and\n"
+         "  &command=NAME)  /control/reset\n"
          "  /control/clock?set=YYYY-MM-DD+HH:MM:SS (no set: machine clock)\n"
          "  /control/requests[?clear=1]  the service requests received\n";
 }
@@ -63,7 +66,7 @@ std::optional<std::string> ParseOptions(int AArgc, char* AArgv[], TServerOptions
       AOptions.ControlEnabled = false;
     } else if (Name == "--db" || Name == "--host" || Name == "--port" || Name == "--clock" ||
                Name == "--terminal" || Name == "--publish" || Name == "--delay-ms" ||
-               Name == "--sign-key") {
+               Name == "--sign-key" || Name == "--cert" || Name == "--key") {
       const auto Argument = Next();
       if (!Argument)
         return Name + " needs a value";
@@ -73,6 +76,8 @@ std::optional<std::string> ParseOptions(int AArgc, char* AArgv[], TServerOptions
         AOptions.SignKey = *Argument;
       } else if (Name == "--host") {
         AOptions.Host = *Argument;
+      } else if (Name == "--cert" || Name == "--key") {
+        (Name == "--cert" ? AOptions.CertFile : AOptions.KeyFile) = *Argument;
       } else if (Name == "--port" || Name == "--delay-ms") {
         const auto Number = TextToInt(*Argument);
         if (!Number || *Number < 0 || *Number > (Name == "--port" ? 65535 : 600000))
@@ -94,6 +99,8 @@ std::optional<std::string> ParseOptions(int AArgc, char* AArgv[], TServerOptions
   }
   if (!AOptions.Help && AOptions.DbPath.empty())
     return "--db is required";
+  if (AOptions.CertFile.empty() != AOptions.KeyFile.empty())
+    return "--cert and --key go together";
   return std::nullopt;
 }
 

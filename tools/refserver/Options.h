@@ -18,6 +18,9 @@ struct TServerOptions {
   std::vector<std::pair<std::string, std::string>> Terminals; // code, password
   std::vector<std::pair<std::string, std::string>> Publish;   // folder, file path
   std::string SignKey; // PEM Ed25519 private key: published files get a "<name>.sig"
+  // HTTPS with this certificate chain and private key (PEM files); both empty: plain HTTP.
+  std::string CertFile;
+  std::string KeyFile;
   bool Help = false;
 };
 

@@ -50,7 +50,13 @@ int Serve(const TServerOptions& AOptions) {
     Faults.SetDelay(AOptions.DelayMs, -1);
   TCanteenService Canteen(Db, Clock);
   TFileService Files(Db);
-  THttpFrontend Frontend(Canteen, Files, Faults, Clock, AOptions.ControlEnabled);
+  THttpFrontend Frontend(Canteen, Files, Faults, Clock, AOptions.ControlEnabled, AOptions.CertFile,
+                         AOptions.KeyFile);
+  if (!Frontend.Valid()) {
+    std::cerr << "zorbenu-refserver: cannot use the certificate " << AOptions.CertFile
+              << " with the key " << AOptions.KeyFile << "\n";
+    return 1;
+  }
 
   const int Port = Frontend.Bind(AOptions.Host, AOptions.Port);
   if (Port < 0) {
