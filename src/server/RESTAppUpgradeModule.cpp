@@ -48,6 +48,7 @@ void TRESTAppUpgrade::Request(const QString& ARequestText,
     WriteDebugLog(ModuleName() + QStringLiteral(".ExecuteAsync"));
     THttpRequest request = BuildHttpRequest();
     request.InactivityTimeoutMs = RESTRequest().TimeoutMs;
+    request.MaxBodyBytes = FMaxBodyBytes;
     RequestTimeoutTimer()->start();
     const quint64 number = ++FRequestNumber;
     FInFlight = true;
@@ -86,6 +87,7 @@ void TRESTAppUpgrade::RequestFileList(TRequestCompleted AOnRequestCompletedProc)
   WriteDebugLog(QStringLiteral("RESTAppUpgrade.RequestFileList"));
   if (FolderFiles)
     FolderFiles->Init();
+  FMaxBodyBytes = CanteenAnswerMaxBytes;
   TRESTParams params;
   params.AddPair(QStringLiteral("folder"), QStringLiteral("update_") + ProductTag.toLower());
   params.AddPair(QStringLiteral("regex"),

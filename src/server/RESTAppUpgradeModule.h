@@ -33,6 +33,12 @@ public:
   // The upgrade folder on the server, for "download".
   static QString DownloadFolder();
 
+  // Largest answer the next requests accept: a download is capped at the size the listing
+  // gave plus DownloadSizeMargin, so a server sending more ends the exchange early instead
+  // of filling the disk. Past it the exchange fails like any other.
+  void SetMaxBodyBytes(qint64 AValue) { FMaxBodyBytes = AValue; }
+  static constexpr qint64 DownloadSizeMargin = 64 * 1024;
+
 protected:
   // Fills FolderFiles from a "folderFiles" document.
   void ProcessXMLResponse() override;
@@ -41,6 +47,7 @@ protected:
 
 private:
   QString FUpgradeFileName;
+  qint64 FMaxBodyBytes = CanteenAnswerMaxBytes;
   THttpAsyncClient* FAsync; // child of this object
   // Tells the answer of the request in flight from a late one of a request given up before.
   quint64 FRequestNumber = 0;

@@ -280,6 +280,7 @@ void TfrmMain::AppUpgradeGetFile() {
   // Whatever an earlier attempt left can never pass for this download.
   RemoveFile(paths.ZipFile);
   RemoveFile(paths.SignatureFile);
+  RESTAppUpgrade->SetMaxBodyBytes(AppUpgrade->ZipSize() + TRESTAppUpgrade::DownloadSizeMargin);
   const auto download = [this](const QString& AFile, const QString& ATarget,
                                TRequestCompleted ADone) {
     RESTAppUpgrade->SetUpgradeFileName(ATarget);

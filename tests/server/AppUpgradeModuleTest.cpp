@@ -349,3 +349,26 @@ TEST_F(AppUpgradeModuleTest, InactivityLimitLetsAMovingDownloadFinish) {
   EXPECT_EQ(done, 1);
   EXPECT_TRUE(LogText().contains(QStringLiteral("RESTAppUpgrade.Request TIMEOUT")));
 }
+
+TEST_F(AppUpgradeModuleTest, DownloadPastItsCapEndsWithoutAFile) {
+  FServer.SetReply(200, "application/octet-stream", QByteArray(4096, 'z'));
+  const QString target = FDir.filePath(QStringLiteral("capped.zip"));
+  FUpgrade->SetUpgradeFileName(target);
+  FUpgrade->SetMaxBodyBytes(1000);
+  TRESTParams params;
+  params.AddPair(QStringLiteral("folder"), TRESTAppUpgrade::DownloadFolder());
+  params.AddPair(QStringLiteral("file"), QStringLiteral("ZORBENU_01_06.zip"));
+  bool completed = false;
+  FUpgrade->Request(QStringLiteral("download"), [&] { completed = true; }, params);
+  ASSERT_TRUE(WaitFor([&] { return !FUpgrade->InFlight(); }));
+  Settle();
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(LogText().contains(QStringLiteral("more than 1000 bytes")));
+
+  // The next listing is not held to the download's cap.
+  FServer.SetReply(200, "application/xml", Listing + QByteArray(2000, ' '));
+  bool listed = false;
+  FUpgrade->RequestFileList([&] { listed = true; });
+  ASSERT_TRUE(WaitFor([&] { return listed; }));
+}

@@ -33,19 +33,20 @@ TEST_F(TRESTFixture, RedirectIsTheAnswerNotFollowed) {
   FServer.SetReply(redirect);
   Send("order.deliver", {{"id", "4711"}});
   EXPECT_EQ(Status(), 302);
-  EXPECT_EQ(FModule->RESTResponse().StatusText, "Found");
+  EXPECT_EQ(FLast.StatusText, "Found");
   EXPECT_EQ(FServer.RequestCount(), 1);
 }
 
-TEST_F(TRESTFixture, OversizedAnswerFailsWithItsReasonShownAndLogged) {
+TEST_F(TRESTFixture, OversizedAnswerFailsWithItsReasonReportedAndLogged) {
   FServer.SetReply(200, "application/xml", QByteArray(CanteenAnswerMaxBytes + 1, ' '));
   Send("info");
   EXPECT_EQ(Status(), 0);
   const QString reason =
       QStringLiteral("The server's answer is too large: more than %1 bytes (12184)")
           .arg(CanteenAnswerMaxBytes);
-  ASSERT_EQ(FMessages.size(), 1);
-  EXPECT_EQ(FMessages[0].Text, reason);
+  // The caller shows the reason; the service itself opens nothing.
+  EXPECT_TRUE(FMessages.isEmpty());
+  EXPECT_EQ(FLast.ErrorMessage, reason);
   EXPECT_TRUE(LogText().contains("[info] " + reason)) << LogText().toStdString();
   EXPECT_FALSE(FModule->IsConnectError());
 }

@@ -211,9 +211,11 @@ protected:
     FUpgrade.RequestTimeoutTimer()->stop();
     FForm->AppUpgradeTimer->stop();
     FForm->AppUpgradeTimerTimer();
+    // A downloaded zip is installed (or refused) once the terminal idles, after the step.
     ASSERT_TRUE(WaitFor([&] {
       return !FShell.Scripts.isEmpty() ||
-             (!FUpgrade.InFlight() && !FUpgrade.RequestTimeoutTimer()->isActive());
+             (!FUpgrade.InFlight() && !FUpgrade.RequestTimeoutTimer()->isActive() &&
+              !FForm->AppUpgradeAvailable());
     }));
   }
   // The old program is in place, nothing was started, and the next check is armed.

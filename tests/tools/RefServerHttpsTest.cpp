@@ -58,8 +58,8 @@ protected:
   int Send(const QString& ACommand, const QString& AName, const QString& AValue) {
     TRESTParams params;
     params.AddPair(AName, AValue);
-    FModule->Request(ACommand, params, true);
-    return FModule->RESTResponse().StatusCode;
+    FLast = FModule->Request(ACommand, params);
+    return FLast.StatusCode;
   }
   QString LogText() const {
     QFile file(LogFileName());
@@ -74,6 +74,7 @@ protected:
   TInfo FInfo;
   TCustomer FCustomer;
   std::unique_ptr<TRESTSynchro> FModule;
+  TRESTResult FLast;
   QStringList FMessages;
   QStringList FErrors;
 };
@@ -104,10 +105,10 @@ TEST_F(RefServerHttps, HandOutOverHttpsWithTheCanteensCertificateFromServerCAFil
 
   // The refusal of a second hand-out keeps its status text over TLS.
   EXPECT_EQ(Send("order.deliver", "id", QString::fromStdString(Id)), 500);
-  EXPECT_EQ(FModule->RESTResponse().StatusText, "Internal Server Error");
-  ASSERT_EQ(FMessages.size(), 1);
-  EXPECT_TRUE(FMessages[0].contains(QString::fromUtf8("už bola vydaná")))
-      << FMessages[0].toStdString();
+  EXPECT_EQ(FLast.StatusText, "Internal Server Error");
+  EXPECT_TRUE(FLast.Content.contains(QString::fromUtf8("už bola vydaná")))
+      << FLast.Content.toStdString();
+  EXPECT_TRUE(FMessages.isEmpty()); // the caller shows it, not the service
   EXPECT_TRUE(FErrors.isEmpty());
 }
 
