@@ -105,6 +105,12 @@ public:
   void SetAllergensFile(const QString& AValue) { FAllergensFile = AValue; }
   bool ShowCustomerName() const { return FShowCustomerName; }
   void SetShowCustomerName(bool AValue) { FShowCustomerName = AValue; }
+  // Opt-in additions, off by default: the dishes' allergens on the serving screen (saved by
+  // the administration screen) and a sound with a flash of the diner area for each card.
+  bool ShowAllergens() const { return FShowAllergens; }
+  void SetShowAllergens(bool AValue) { FShowAllergens = AValue; }
+  bool CardFeedback() const { return FCardFeedback; }
+  void SetCardFeedback(bool AValue) { FCardFeedback = AValue; }
 
   static constexpr const char* DefaultAdminPsw = "plumbet";
 
@@ -143,4 +149,6 @@ private:
   QString FHelpFile = QStringLiteral("help.html");
   QString FAllergensFile = QStringLiteral("allergens.html");
   bool FShowCustomerName = true;
+  bool FShowAllergens = false;
+  bool FCardFeedback = false;
 };
