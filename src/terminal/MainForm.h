@@ -32,6 +32,9 @@ class TTouchArea;
 class TVirtualGrid;
 class TWrapButton;
 class EZorbenuError;
+class TCardFeedback;
+struct TDishAllergens;
+enum class TCardOutcome;
 
 // The five views of the serving screen, one page of TabControl each.
 enum class TMainView { FoodOrdered, FoodFree, AmountReport, CustOrders, Log };
@@ -143,6 +146,14 @@ public:
   QString FirstOrderCustomerCard() const;
   QString FirstOrderCustomerName() const;
   QString FirstOrderFoodName() const;
+
+  // ---- Opt-in additions, inert while their keys are off ----
+  // A sound and a flash of the diner area for how a card ended (CardFeedback, in
+  // MainFormFeedback.cpp).
+  void CardFeedback(TCardOutcome AOutcome);
+  // The allergen line of the queued panel of that order (ShowAllergens, in
+  // MainFormAllergens.cpp); an empty id means the panel added last.
+  void ShowDeliveryAllergens(const QString& AOrderId, const QList<TDishAllergens>& ADishes);
 
   // ---- Free-food sale ----
   void CreateFoodFreeButtons();
@@ -365,6 +376,8 @@ private:
   std::unique_ptr<TFoodRemains> FFoodRemains;
   std::unique_ptr<TFolderFiles> FFolderFiles;
   std::unique_ptr<TAppUpgrade> FAppUpgrade;
+  // Made on the first card with feedback switched on.
+  TCardFeedback* FCardFeedback = nullptr;
 };
 
 // The program's main window; set while it exists.

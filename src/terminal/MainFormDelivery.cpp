@@ -4,6 +4,7 @@
 #include "terminal/MainForm.h"
 
 #include "admin/MsgDlgForm.h"
+#include "core/CardFeedback.h"
 #include "core/Clock.h"
 #include "core/ConfigClass.h"
 #include "core/CustomerClass.h"
@@ -14,6 +15,7 @@
 #include "core/Texts.h"
 #include "reader/CardReadForm.h"
 #include "server/RESTSynchroModule.h"
+#include "terminal/AllergenLine.h"
 #include "terminal/CustomerPanel.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/LayoutSupport.h"
@@ -72,6 +74,7 @@ struct TServableOrder {
   QString MealCode;
   int FoodNumber = 0;
   QString FoodText;
+  QList<TDishAllergens> Allergens;
 };
 
 // "OBED Ján Novák - VYDANÉ\r\n3. Rezeň" from what the panel shows.
@@ -124,6 +127,8 @@ bool TfrmMain::LoadCustomerData(const QString& ACardNumber) {
   }
   // The diner area keeps showing whoever was identified before, so the record must too.
   Customer->CopyFrom(previous);
+  if (status != 0)
+    CardFeedback(TCardOutcome::Refused);
   if (status != 200)
     return false;
   const QString text = FormatText(TTextId::rsUnknownCard, ACardNumber);
@@ -207,6 +212,7 @@ void TfrmMain::LoadOrders() {
     for (int r = 0; r < rows.Count(); ++r)
       if (!rows.Items(r)->FoodName().isEmpty())
         item.FoodText += rows.Items(r)->FoodName() + QStringLiteral("\r\n");
+    item.Allergens = DishAllergens(rows);
     servable.push_back(item);
   }
 
@@ -216,7 +222,10 @@ void TfrmMain::LoadOrders() {
     LoadCustomerData(order.CustomerPid, Customer);
     AddDelivery(order.Id, order.CustomerPid, order.CustomerCard, order.CustomerName,
                 Customer->PublicMsg(), order.MealCode, order.FoodNumber, order.FoodText);
+    ShowDeliveryAllergens(order.Id, order.Allergens);
   }
+
+  CardFeedback(servable.empty() ? TCardOutcome::NoOrder : TCardOutcome::PanelsQueued);
 
   if (servable.empty() && FirstOrderCustomerPid() != Customer->Pid())
     AddDelivery(QString(), Customer->Pid(), Customer->Card(),
