@@ -27,6 +27,11 @@ TAllergensLegendForm::TAllergensLegendForm(QWidget* AParent, const QString& AHtm
     : QWidget(AParent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("AllergensLegend"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // A window of its own gets none of the main window's background; the framed dark panel
+  // matches the serving screen, and the legend itself reads black on white.
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("TAllergensLegendForm { background-color: #1c262e; "
+                               "border: 2px solid #4d6a80; }"));
   auto* layout = new TAlignLayout(this);
 
   auto* top = new QWidget(this);

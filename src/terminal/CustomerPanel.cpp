@@ -113,7 +113,7 @@ void TCustomerPanel::Build(QWidget* AOwner, bool AShowAllergens) {
   mainLayout->Add(FLabelFoodNumber, TAlign::Left, {5, 0, 5, 5});
 
   if (AShowAllergens) {
-    // Below the food names, right of the number; hidden until a dish has allergens.
+    // Below the food names, in their column; hidden until a dish has allergens.
     FLabelAllergens = new TAllergenLine(FRectangleMain);
     FLabelAllergens->SetTextFont(AllergensFont(FSizes.FoodNameFontSize));
     FLabelAllergens->SetColor(QColor::fromRgba(AllergensColor));
@@ -121,7 +121,10 @@ void TCustomerPanel::Build(QWidget* AOwner, bool AShowAllergens) {
     FLabelAllergens->SetWordWrap(true);
     FLabelAllergens->resize(FLabelAllergens->width(), 0);
     FLabelAllergens->hide();
-    mainLayout->Add(FLabelAllergens, TAlign::Bottom, {0, 0, 5, AllergensBottomMargin});
+    // The bottom row spans the panel; its left margin keeps it in the food names' column.
+    mainLayout->Add(FLabelAllergens, TAlign::Bottom,
+                    {FSizes.FoodNumberWidth + FoodNumberHorizontalMargins, 0, 5,
+                     AllergensBottomMargin});
   }
 
   FLabelFoodName = new TTextElement(FRectangleMain);
