@@ -79,8 +79,8 @@ bool AllergensLegendAvailable() {
 TAllergensLegendForm* ShowAllergensLegend(QWidget* AParent) {
   QWidget* owner = AParent ? AParent->window() : nullptr;
   if (owner)
-    if (auto* open = owner->findChild<TAllergensLegendForm*>(QString(),
-                                                              Qt::FindDirectChildrenOnly)) {
+    if (auto* open =
+            owner->findChild<TAllergensLegendForm*>(QString(), Qt::FindDirectChildrenOnly)) {
       open->raise();
       return open;
     }

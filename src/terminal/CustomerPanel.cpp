@@ -122,9 +122,9 @@ void TCustomerPanel::Build(QWidget* AOwner, bool AShowAllergens) {
     FLabelAllergens->resize(FLabelAllergens->width(), 0);
     FLabelAllergens->hide();
     // The bottom row spans the panel; its left margin keeps it in the food names' column.
-    mainLayout->Add(FLabelAllergens, TAlign::Bottom,
-                    {FSizes.FoodNumberWidth + FoodNumberHorizontalMargins, 0, 5,
-                     AllergensBottomMargin});
+    mainLayout->Add(
+        FLabelAllergens, TAlign::Bottom,
+        {FSizes.FoodNumberWidth + FoodNumberHorizontalMargins, 0, 5, AllergensBottomMargin});
   }
 
   FLabelFoodName = new TTextElement(FRectangleMain);
@@ -192,12 +192,12 @@ void TCustomerPanel::SetFoodName(const QString& AValue) {
 void TCustomerPanel::UpdateHeight() {
   const int available =
       width() - FSizes.FoodNumberWidth - FoodNumberHorizontalMargins - FoodNameHorizontalMargins;
-  const int textHeight = WrappedHeight(FLabelFoodName->TextFont(), available,
-                                       FLabelFoodName->Text());
+  const int textHeight =
+      WrappedHeight(FLabelFoodName->TextFont(), available, FLabelFoodName->Text());
   int height = FSizes.BarHeight + FoodNameBottomMargin + textHeight + 15;
   if (FLabelAllergens && !FLabelAllergens->isHidden()) {
-    const int lineHeight = WrappedHeight(FLabelAllergens->TextFont(), available,
-                                         FLabelAllergens->Text());
+    const int lineHeight =
+        WrappedHeight(FLabelAllergens->TextFont(), available, FLabelAllergens->Text());
     FLabelAllergens->resize(FLabelAllergens->width(), lineHeight);
     height += lineHeight + AllergensBottomMargin;
   }

@@ -124,5 +124,5 @@ void TFoodFreeButton::SetFoodAllergens(const QString& AValue) {
 
 QString TFoodFreeButton::AllergensText() const {
   return FLabelFoodAllergens && !FFoodAllergens.trimmed().isEmpty() ? FLabelFoodAllergens->text()
-                                                                     : QString();
+                                                                    : QString();
 }

@@ -320,7 +320,8 @@ TEST_F(CardExtrasTest, EachCardOutcomeHasItsOwnSoundAndFlash) {
       });
     }
     FForm->CardNumberReady(c.Card);
-    EXPECT_EQ(player.Played, QStringList({TCardFeedback::SoundFor(c.Outcome)})) << c.Card.toStdString();
+    EXPECT_EQ(player.Played, QStringList({TCardFeedback::SoundFor(c.Outcome)}))
+        << c.Card.toStdString();
     if (c.Message) {
       EXPECT_EQ(playedWhenMessageShown, player.Played) << c.Card.toStdString();
     }
@@ -330,7 +331,8 @@ TEST_F(CardExtrasTest, EachCardOutcomeHasItsOwnSoundAndFlash) {
     EXPECT_EQ(flash->Color().rgb(), QColor::fromRgba(TCardFeedback::FlashColorFor(c.Outcome)).rgb())
         << c.Card.toStdString();
     EXPECT_EQ(flash->geometry(), FForm->CustomerInfoLayout->rect());
-    EXPECT_TRUE(ProcessEventsUntil([flash] { return !flash->isVisible(); }, 5000)) << c.Card.toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([flash] { return !flash->isVisible(); }, 5000))
+        << c.Card.toStdString();
   }
   EXPECT_EQ(FModals.PendingExpectations(), 0);
 }
