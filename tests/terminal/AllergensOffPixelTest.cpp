@@ -9,6 +9,7 @@
 #include "terminal/FlowLayout.h"
 #include "terminal/FoodFreeButton.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPixmap>
@@ -30,9 +31,21 @@ QByteArray PixelHash(QWidget& AWidget, const char* AName) {
     std::printf("%s %s\n", AName, hash.constData());
   return hash;
 }
+
+// The drawing is compared as a fresh program draws it: without the style sheet a window of an
+// earlier test in the same process may have applied.
+class TFreshStyle {
+public:
+  TFreshStyle() : FSheet(qApp->styleSheet()) { qApp->setStyleSheet(QString()); }
+  ~TFreshStyle() { qApp->setStyleSheet(FSheet); }
+
+private:
+  QString FSheet;
+};
 } // namespace
 
 TEST(AllergensOffPixelTest, PanelAndDishButtonDrawAsBeforeTheAllergenDisplay) {
+  const TFreshStyle freshStyle;
   QWidget queue;
   queue.resize(600, 400);
   new TFlowLayout(&queue, 0, 5);
