@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
   libcpp-httplib-dev libsqlite3-dev openssl zip

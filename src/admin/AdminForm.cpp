@@ -332,6 +332,10 @@ void TfrmAdmin::CreateConfigPage() {
   chbShowCustomerName->setObjectName(QStringLiteral("chbShowCustomerName"));
   chbShowCustomerName->setGeometry(510, 570, 260, 25);
   chbShowCustomerName->setFocusPolicy(Qt::NoFocus);
+  chbShowAllergens = new QCheckBox(QStringLiteral(u"Zobrazovať alergény"), page);
+  chbShowAllergens->setObjectName(QStringLiteral("chbShowAllergens"));
+  chbShowAllergens->setGeometry(510, 605, 260, 25);
+  chbShowAllergens->setFocusPolicy(Qt::NoFocus);
 }
 
 void TfrmAdmin::CreatePswPage() {
@@ -449,6 +453,7 @@ void TfrmAdmin::btnConfigClick() {
   edtServerPort->setText(Config->ServerPort());
   chbHttps->setChecked(Config->ServerHTTPS());
   chbShowCustomerName->setChecked(Config->ShowCustomerName());
+  chbShowAllergens->setChecked(Config->ShowAllergens());
   edtTerminalCode->setText(Config->TerminalCode());
   edtCanteen->setText(Config->Canteen());
   QRadioButton* reader = rbtReaderTypeOther;
@@ -521,6 +526,7 @@ void TfrmAdmin::SaveConfig() {
                                                                : 1);
     Config->SetAmountReportDays(DayCount(edtAmountReportDays->text()));
     Config->SetShowCustomerName(chbShowCustomerName->isChecked());
+    Config->SetShowAllergens(chbShowAllergens->isChecked());
     // A file that could not be written must not be reported as saved.
     if (!Config->SaveToFile())
       throw EZorbenuError(QStringLiteral("Konfigurácia nebola uložená."));

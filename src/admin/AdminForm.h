@@ -95,6 +95,7 @@ public:
   QRadioButton* rbtFontExtraLarge = nullptr;
   QLineEdit* edtAmountReportDays = nullptr;
   QCheckBox* chbShowCustomerName = nullptr;
+  QCheckBox* chbShowAllergens = nullptr;
   // Password change.
   QLineEdit* edtNewAdmPsw1 = nullptr;
   QLineEdit* edtNewAdmPsw2 = nullptr;

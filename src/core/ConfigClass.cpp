@@ -222,6 +222,8 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
   const QString caFile =
       AIni.ReadString(Section, QStringLiteral("ServerCAFile"), QString()).trimmed();
   FServerCAFile = caFile.isEmpty() ? QString() : QDir(FAppDir).absoluteFilePath(caFile);
+  FShowAllergens = AIni.ReadBool(Section, QStringLiteral("ShowAllergens"), false);
+  FCardFeedback = AIni.ReadBool(Section, QStringLiteral("CardFeedback"), false);
 }
 
 bool TConfig::SaveToFile() {
@@ -244,6 +246,9 @@ bool TConfig::SaveToFile() {
         AIni.WriteBool(Section, QStringLiteral("ShowCustomerName"), FShowCustomerName);
         AIni.WriteString(Section, QStringLiteral("Canteen"), FCanteen);
         AIni.WriteString(Section, QStringLiteral("AdminPsw"), FAdminPsw);
+        // A terminal that never used the allergen display keeps its file as it was.
+        if (FShowAllergens || AIni.ValueExists(Section, QStringLiteral("ShowAllergens")))
+          AIni.WriteBool(Section, QStringLiteral("ShowAllergens"), FShowAllergens);
         QString error;
         if (!AIni.SaveToFile(fileName, &error))
           throw EZorbenuError(error);

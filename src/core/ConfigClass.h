@@ -112,6 +112,12 @@ public:
   // path is taken from the program folder. Empty when the key is missing or empty.
   const QString& ServerCAFile() const { return FServerCAFile; }
   void SetServerCAFile(const QString& AValue) { FServerCAFile = AValue; }
+  // Opt-in additions, off by default: the dishes' allergens on the serving screen (saved by
+  // the administration screen) and a sound with a flash of the diner area for each card.
+  bool ShowAllergens() const { return FShowAllergens; }
+  void SetShowAllergens(bool AValue) { FShowAllergens = AValue; }
+  bool CardFeedback() const { return FCardFeedback; }
+  void SetCardFeedback(bool AValue) { FCardFeedback = AValue; }
 
   static constexpr const char* DefaultAdminPsw = "plumbet";
 
@@ -152,4 +158,6 @@ private:
   bool FShowCustomerName = true;
   QString FUpgradeKey;
   QString FServerCAFile;
+  bool FShowAllergens = false;
+  bool FCardFeedback = false;
 };

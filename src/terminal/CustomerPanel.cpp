@@ -3,6 +3,7 @@
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "terminal/AlignLayout.h"
+#include "terminal/AllergenLine.h"
 #include "terminal/LayoutSupport.h"
 #include "terminal/Rectangle.h"
 #include "terminal/TextElement.h"
@@ -29,6 +30,21 @@ QString AsDrawn(const QString& AText) {
 constexpr int FoodNumberHorizontalMargins = 5 + 5;
 constexpr int FoodNameHorizontalMargins = 0 + 5;
 constexpr int FoodNameBottomMargin = 5;
+constexpr int AllergensBottomMargin = 5;
+constexpr QRgb AllergensColor = 0xFF505050;
+
+QFont AllergensFont(int AFoodNamePixelSize) {
+  QFont font = QApplication::font();
+  font.setPixelSize(AFoodNamePixelSize * 3 / 4);
+  return font;
+}
+
+int WrappedHeight(const QFont& AFont, int AWidth, const QString& AText) {
+  return QFontMetrics(AFont)
+      .boundingRect(QRect(0, 0, std::max(1, AWidth), 10000),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AsDrawn(AText))
+      .height();
+}
 } // namespace
 
 TCustomerPanelSizes TCustomerPanelSizes::ForSetting(int AFontSizeFoodName) {
@@ -43,14 +59,15 @@ TCustomerPanelSizes TCustomerPanelSizes::ForSetting(int AFontSizeFoodName) {
 }
 
 TCustomerPanel::TCustomerPanel(QWidget* AOwner)
-    : TCustomerPanel(AOwner, Config ? Config->FontSizeFoodName() : 1) {}
+    : TCustomerPanel(AOwner, Config ? Config->FontSizeFoodName() : 1,
+                     Config && Config->ShowAllergens()) {}
 
-TCustomerPanel::TCustomerPanel(QWidget* AOwner, int AFontSizeFoodName)
+TCustomerPanel::TCustomerPanel(QWidget* AOwner, int AFontSizeFoodName, bool AShowAllergens)
     : QWidget(AOwner), FSizes(TCustomerPanelSizes::ForSetting(AFontSizeFoodName)) {
-  Build(AOwner);
+  Build(AOwner, AShowAllergens);
 }
 
-void TCustomerPanel::Build(QWidget* AOwner) {
+void TCustomerPanel::Build(QWidget* AOwner, bool AShowAllergens) {
   FMinCustPanelHeight = FSizes.MinPanelHeight;
   resize(AOwner ? AOwner->width() : 0, FMinCustPanelHeight);
   auto* panelLayout = new TAlignLayout(this);
@@ -94,6 +111,21 @@ void TCustomerPanel::Build(QWidget* AOwner) {
   FLabelFoodNumber->SetColor(Qt::black);
   FLabelFoodNumber->SetTextAlignment(Qt::AlignCenter);
   mainLayout->Add(FLabelFoodNumber, TAlign::Left, {5, 0, 5, 5});
+
+  if (AShowAllergens) {
+    // Below the food names, in their column; hidden until a dish has allergens.
+    FLabelAllergens = new TAllergenLine(FRectangleMain);
+    FLabelAllergens->SetTextFont(AllergensFont(FSizes.FoodNameFontSize));
+    FLabelAllergens->SetColor(QColor::fromRgba(AllergensColor));
+    FLabelAllergens->SetTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FLabelAllergens->SetWordWrap(true);
+    FLabelAllergens->resize(FLabelAllergens->width(), 0);
+    FLabelAllergens->hide();
+    // The bottom row spans the panel; its left margin keeps it in the food names' column.
+    mainLayout->Add(
+        FLabelAllergens, TAlign::Bottom,
+        {FSizes.FoodNumberWidth + FoodNumberHorizontalMargins, 0, 5, AllergensBottomMargin});
+  }
 
   FLabelFoodName = new TTextElement(FRectangleMain);
   FLabelFoodName->SetTextFont(PanelFont(FSizes.FoodNameFontSize));
@@ -160,14 +192,29 @@ void TCustomerPanel::SetFoodName(const QString& AValue) {
 void TCustomerPanel::UpdateHeight() {
   const int available =
       width() - FSizes.FoodNumberWidth - FoodNumberHorizontalMargins - FoodNameHorizontalMargins;
-  const QFontMetrics metrics(FLabelFoodName->TextFont());
-  const int textHeight = metrics
-                             .boundingRect(QRect(0, 0, std::max(1, available), 10000),
-                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                           AsDrawn(FLabelFoodName->Text()))
-                             .height();
-  const int height = FSizes.BarHeight + FoodNameBottomMargin + textHeight + 15;
+  const int textHeight =
+      WrappedHeight(FLabelFoodName->TextFont(), available, FLabelFoodName->Text());
+  int height = FSizes.BarHeight + FoodNameBottomMargin + textHeight + 15;
+  if (FLabelAllergens && !FLabelAllergens->isHidden()) {
+    const int lineHeight =
+        WrappedHeight(FLabelAllergens->TextFont(), available, FLabelAllergens->Text());
+    FLabelAllergens->resize(FLabelAllergens->width(), lineHeight);
+    height += lineHeight + AllergensBottomMargin;
+  }
   resize(width(), std::max(height, FMinCustPanelHeight));
+}
+
+void TCustomerPanel::SetFoodAllergens(const QList<TDishAllergens>& ADishes) {
+  if (!FLabelAllergens)
+    return;
+  const QString text = AllergenLineText(ADishes);
+  FLabelAllergens->SetText(text.isEmpty() ? QStringLiteral(" ") : text);
+  FLabelAllergens->setVisible(!text.isEmpty());
+  UpdateHeight();
+}
+
+QString TCustomerPanel::FoodAllergens() const {
+  return FLabelAllergens && !FLabelAllergens->isHidden() ? FLabelAllergens->Text() : QString();
 }
 
 QColor TCustomerPanel::BarColor() const {

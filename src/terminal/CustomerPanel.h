@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
+struct TDishAllergens;
+class TAllergenLine;
 class TRectangle;
 class TTextElement;
 
@@ -29,9 +32,10 @@ public:
   static constexpr QRgb HeadBarColor = 0xFF008000;
 
   // Joins AOwner (its layout, when it has one) and takes the owner's width. The sizes come
-  // from the configured food-name size at this moment.
+  // from the configured food-name size at this moment, and so does whether the panel has an
+  // allergen line (ShowAllergens); without it the panel is exactly the plain one.
   explicit TCustomerPanel(QWidget* AOwner);
-  TCustomerPanel(QWidget* AOwner, int AFontSizeFoodName);
+  TCustomerPanel(QWidget* AOwner, int AFontSizeFoodName, bool AShowAllergens = false);
 
   const QString& OrderId() const { return FOrderId; }
   void SetOrderId(const QString& AValue) { FOrderId = AValue; }
@@ -51,6 +55,11 @@ public:
   void SetFoodName(const QString& AValue);
   QColor BarColor() const;
   void SetBarColor(QColor AValue);
+  // The allergens of the ordered dishes in a small line below the food names; the panel
+  // grows by that line. Nothing happens on a panel made without the allergen line.
+  void SetFoodAllergens(const QList<TDishAllergens>& ADishes);
+  // The allergen line as shown; empty when there is none.
+  QString FoodAllergens() const;
 
   const TCustomerPanelSizes& Sizes() const { return FSizes; }
   int MinCustPanelHeight() const { return FMinCustPanelHeight; }
@@ -59,7 +68,7 @@ public:
   QString FoodNumberText() const;
 
 private:
-  void Build(QWidget* AOwner);
+  void Build(QWidget* AOwner, bool AShowAllergens);
   void UpdateHeight();
 
   TRectangle* FRectangleMain = nullptr;
@@ -69,6 +78,7 @@ private:
   TTextElement* FLabelMealCode = nullptr;
   TTextElement* FLabelFoodNumber = nullptr;
   TTextElement* FLabelFoodName = nullptr;
+  TAllergenLine* FLabelAllergens = nullptr;
   QString FOrderId;
   QString FCustomerPid;
   QString FCustomerCard;

@@ -1,6 +1,8 @@
 #include "terminal/FoodFreeButton.h"
 
+#include "core/ConfigClass.h"
 #include "core/General.h"
+#include "core/Globals.h"
 #include "terminal/AlignLayout.h"
 #include "terminal/LabelStyle.h"
 #include "terminal/LayoutSupport.h"
@@ -13,6 +15,7 @@
 namespace {
 constexpr QRgb SelectedFill = 0xFFFFA500;
 constexpr QRgb UnselectedFill = 0x00000000;
+constexpr int AllergensLineHeight = 14;
 
 QLabel* NewLabel(QWidget* AParent, int ASize, bool ABold, Qt::Alignment AAlignment) {
   auto* label = new QLabel(QStringLiteral(" "), AParent);
@@ -23,8 +26,12 @@ QLabel* NewLabel(QWidget* AParent, int ASize, bool ABold, Qt::Alignment AAlignme
 }
 } // namespace
 
-TFoodFreeButton::TFoodFreeButton(QWidget* AOwner, double AWidth) : QPushButton(AOwner) {
-  resize(static_cast<int>(std::lround(AWidth)), 60);
+TFoodFreeButton::TFoodFreeButton(QWidget* AOwner, double AWidth)
+    : TFoodFreeButton(AOwner, AWidth, Config && Config->ShowAllergens()) {}
+
+TFoodFreeButton::TFoodFreeButton(QWidget* AOwner, double AWidth, bool AShowAllergens)
+    : QPushButton(AOwner) {
+  resize(static_cast<int>(std::lround(AWidth)), 60 + (AShowAllergens ? AllergensLineHeight : 0));
   SetOuterMargins(this, {5, 5, 5, 5});
   setFocusPolicy(Qt::NoFocus);
   setText(QStringLiteral(" "));
@@ -53,6 +60,13 @@ TFoodFreeButton::TFoodFreeButton(QWidget* AOwner, double AWidth) : QPushButton(A
   FLabelFoodPrice->resize(FLabelFoodPrice->width(), 20);
   FLabelFoodPrice->hide();
   rightLayout->Add(FLabelFoodPrice, TAlign::Bottom, {0, 0, 5, 0});
+  if (AShowAllergens) {
+    FLabelFoodAllergens = NewLabel(FLayoutRight, 11, false, Qt::AlignLeft | Qt::AlignVCenter);
+    // Server texts are never markup.
+    FLabelFoodAllergens->setTextFormat(Qt::PlainText);
+    FLabelFoodAllergens->resize(FLabelFoodAllergens->width(), AllergensLineHeight);
+    rightLayout->Add(FLabelFoodAllergens, TAlign::Bottom, {0, 0, 5, 0});
+  }
   FLabelFoodName = NewLabel(FLayoutRight, 14, false, Qt::AlignLeft | Qt::AlignTop);
   FLabelFoodName->setWordWrap(true);
   rightLayout->Add(FLabelFoodName, TAlign::Client, {0, 0, 5, 0});
@@ -100,4 +114,15 @@ bool TFoodFreeButton::PriceShown() const {
 
 QColor TFoodFreeButton::FillColor() const {
   return FRectangle->Fill();
+}
+
+void TFoodFreeButton::SetFoodAllergens(const QString& AValue) {
+  FFoodAllergens = AValue;
+  if (FLabelFoodAllergens)
+    FLabelFoodAllergens->setText(AValue.trimmed().isEmpty() ? QStringLiteral(" ") : AValue);
+}
+
+QString TFoodFreeButton::AllergensText() const {
+  return FLabelFoodAllergens && !FFoodAllergens.trimmed().isEmpty() ? FLabelFoodAllergens->text()
+                                                                    : QString();
 }

@@ -14,8 +14,11 @@ class TRectangle;
 class TFoodFreeButton : public QPushButton {
   Q_OBJECT
 public:
-  // Joins AOwner (its layout, when it has one) with the width the caller chose.
+  // Joins AOwner (its layout, when it has one) with the width the caller chose. With the
+  // allergen display on (ShowAllergens, read now) the button is one small line taller and
+  // shows the dish's allergens there; otherwise it is exactly the plain button.
   TFoodFreeButton(QWidget* AOwner, double AWidth);
+  TFoodFreeButton(QWidget* AOwner, double AWidth, bool AShowAllergens);
 
   const QString& Meal() const { return FMeal; }
   void SetMeal(const QString& AValue) { FMeal = AValue; }
@@ -33,6 +36,9 @@ public:
   void SetFoodRemains(int AValue);
   bool Selected() const { return FSelected; }
   void SetSelected(bool AValue);
+  // The allergen list as the server sends it; shown only on a button with the allergen line.
+  const QString& FoodAllergens() const { return FFoodAllergens; }
+  void SetFoodAllergens(const QString& AValue);
 
   // The price label shows FoodPrice ("0,00"), visible only for a known price (0 or more).
   void ShowPrice();
@@ -42,6 +48,8 @@ public:
   QString PriceText() const;
   bool PriceShown() const;
   QColor FillColor() const;
+  // The allergen line as shown; empty when the button has none or the dish no allergens.
+  QString AllergensText() const;
 
 private:
   TRectangle* FRectangle = nullptr;
@@ -51,6 +59,7 @@ private:
   QLabel* FLabelFoodRemains = nullptr;
   QLabel* FLabelFoodName = nullptr;
   QLabel* FLabelFoodPrice = nullptr;
+  QLabel* FLabelFoodAllergens = nullptr;
   QString FMeal;
   QChar FFoodCategory;
   int FFoodNumber = 0;
@@ -58,5 +67,6 @@ private:
   QString FFoodName;
   int FFoodRemains = 0;
   TCurrency FFoodPrice;
+  QString FFoodAllergens;
   bool FSelected = false;
 };

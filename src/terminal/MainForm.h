@@ -40,6 +40,9 @@ class TRESTParams;
 class TfrmMsgDlg;
 struct TRESTResult;
 enum class TOperationKind;
+class TCardFeedback;
+struct TDishAllergens;
+enum class TCardOutcome;
 
 // The five views of the serving screen, one page of TabControl each.
 enum class TMainView { FoodOrdered, FoodFree, AmountReport, CustOrders, Log };
@@ -175,6 +178,14 @@ public:
   QString FirstOrderCustomerCard() const;
   QString FirstOrderCustomerName() const;
   QString FirstOrderFoodName() const;
+
+  // ---- Opt-in additions, inert while their keys are off ----
+  // A sound and a flash of the diner area for how a card ended (CardFeedback, in
+  // MainFormFeedback.cpp).
+  void CardFeedback(TCardOutcome AOutcome);
+  // The allergen line of the queued panel of that order (ShowAllergens, in
+  // MainFormAllergens.cpp); an empty id means the panel added last.
+  void ShowDeliveryAllergens(const QString& AOrderId, const QList<TDishAllergens>& ADishes);
 
   // ---- Free-food sale ----
   void CreateFoodFreeButtons();
@@ -419,6 +430,8 @@ private:
   std::unique_ptr<TFoodRemains> FFoodRemains;
   std::unique_ptr<TFolderFiles> FFolderFiles;
   std::unique_ptr<TAppUpgrade> FAppUpgrade;
+  // Made on the first card with feedback switched on.
+  TCardFeedback* FCardFeedback = nullptr;
 };
 
 // The program's main window; set while it exists.

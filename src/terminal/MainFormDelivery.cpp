@@ -4,6 +4,7 @@
 #include "terminal/MainForm.h"
 
 #include "admin/MsgDlgForm.h"
+#include "core/CardFeedback.h"
 #include "core/Clock.h"
 #include "core/ConfigClass.h"
 #include "core/CustomerClass.h"
@@ -15,6 +16,7 @@
 #include "reader/CardReadForm.h"
 #include "server/RESTSynchroModule.h"
 #include "serving/OperationQueue.h"
+#include "terminal/AllergenLine.h"
 #include "terminal/CustomerPanel.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/LayoutSupport.h"
@@ -66,6 +68,7 @@ struct TServableOrder {
   QString MealCode;
   int FoodNumber = 0;
   QString FoodText;
+  QList<TDishAllergens> Allergens;
 };
 
 // "OBED Ján Novák - VYDANÉ\r\n3. Rezeň" from what the panel shows.
@@ -126,6 +129,8 @@ bool TfrmMain::LoadCustomerData(const QString& ACardNumber) {
   }
   // The diner area keeps showing whoever was identified before, so the record must too.
   Customer->CopyFrom(previous);
+  if (result.StatusCode != 0)
+    CardFeedback(TCardOutcome::Refused);
   if (!result.Ok())
     return false;
   const QString text = FormatText(TTextId::rsUnknownCard, ACardNumber);
@@ -216,6 +221,7 @@ bool TfrmMain::LoadOrders() {
     for (int r = 0; r < rows.Count(); ++r)
       if (!rows.Items(r)->FoodName().isEmpty())
         item.FoodText += rows.Items(r)->FoodName() + QStringLiteral("\r\n");
+    item.Allergens = DishAllergens(rows);
     servable.push_back(item);
   }
 
@@ -225,7 +231,10 @@ bool TfrmMain::LoadOrders() {
     LoadCustomerData(order.CustomerPid, Customer);
     AddDelivery(order.Id, order.CustomerPid, order.CustomerCard, order.CustomerName,
                 Customer->PublicMsg(), order.MealCode, order.FoodNumber, order.FoodText);
+    ShowDeliveryAllergens(order.Id, order.Allergens);
   }
+
+  CardFeedback(servable.empty() ? TCardOutcome::NoOrder : TCardOutcome::PanelsQueued);
 
   if (servable.empty() && FirstOrderCustomerPid() != Customer->Pid())
     AddDelivery(QString(), Customer->Pid(), Customer->Card(),

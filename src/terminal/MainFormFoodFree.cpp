@@ -156,6 +156,7 @@ void TfrmMain::LoadFoodFreePrices() {
     const int index = menu.FindItem(button->FoodCategory(), button->FoodNumber(), QString());
     if (index >= 0)
       button->SetFoodPrice(menu.Items(index)->Price());
+    button->SetFoodAllergens(index >= 0 ? menu.Items(index)->FoodAllergens() : QString());
     button->ShowPrice();
     if (button->Selected() && button->FoodPrice().Raw() < 0) {
       button->SetSelected(false);

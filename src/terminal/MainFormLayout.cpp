@@ -5,6 +5,7 @@
 #include "admin/DataModule.h"
 #include "serving/OperationQueue.h"
 #include "terminal/AlignLayout.h"
+#include "terminal/AllergensLegend.h"
 #include "terminal/CellGridLayout.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/GridPanelLayout.h"
@@ -261,6 +262,7 @@ void TfrmMain::CreateFreePage() {
   lblPrice->setAlignment(Qt::AlignCenter);
   SetTextStyle(lblPrice, 32, true);
   price->Add(lblPrice, TAlign::Client, {0, 0, 0, 2});
+  new TAllergensLegendButton(FoodFreeButtonsLayout);
 
   FoodFreeCategsLayout = Sized(new QWidget(FoodFreeMainLayout), 60, 400);
   FoodFreeCategsLayout->setObjectName(QStringLiteral("FoodFreeCategsLayout"));

@@ -45,6 +45,7 @@ protected:
              "FontSizeFoodName=L\r\n"
              "AmountReportDays=5\r\n"
              "ShowCustomerName=0\r\n"
+             "ShowAllergens=1\r\n"
              "AutoCancelTimeout=20\r\n"
              "[other]\r\n"
              "Keep=this line\r\n");
@@ -182,6 +183,7 @@ TEST_F(AdminForm, EditorShowsTheConfiguration) {
   EXPECT_TRUE(FForm->rbtFontLarge->isChecked());
   EXPECT_EQ(FForm->edtAmountReportDays->text(), QStringLiteral("5"));
   EXPECT_FALSE(FForm->chbShowCustomerName->isChecked());
+  EXPECT_TRUE(FForm->chbShowAllergens->isChecked());
 
   // Escape (the on-screen keyboard has one) neither closes the editor nor the screen.
   QTest::keyClick(FForm->edtServerIP, Qt::Key_Escape);
@@ -256,6 +258,7 @@ TEST_F(AdminForm, SavedEditsReachTheIniAndKeepForeignLines) {
   FForm->rbtFontExtraLarge->setChecked(true);
   FForm->edtAmountReportDays->setText(QStringLiteral("30"));
   FForm->chbShowCustomerName->setChecked(true);
+  FForm->chbShowAllergens->setChecked(true);
   FModals.Expect(ClickButton(QStringLiteral("OK")));
   FForm->btnSave->click();
 
@@ -276,6 +279,7 @@ TEST_F(AdminForm, SavedEditsReachTheIniAndKeepForeignLines) {
   EXPECT_EQ(reread.FontSizeFoodName(), 3);
   EXPECT_EQ(reread.AmountReportDays(), 30);
   EXPECT_TRUE(reread.ShowCustomerName());
+  EXPECT_TRUE(reread.ShowAllergens());
   EXPECT_EQ(reread.AdminPsw(), QStringLiteral("Secret1"));
   EXPECT_EQ(reread.AutoCancelTimeout(), 20);
   const QString ini = ReadIni();

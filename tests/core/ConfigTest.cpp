@@ -94,6 +94,8 @@ TEST_F(ConfigFixture, SectionOnlyGivesEveryDefault) {
   EXPECT_EQ(config.AllergensFile(), config.AppDir() + QStringLiteral("allergens.html"));
   EXPECT_TRUE(config.ShowCustomerName());
   EXPECT_TRUE(config.UpgradeKey().isEmpty());
+  EXPECT_FALSE(config.ShowAllergens());
+  EXPECT_FALSE(config.CardFeedback());
 }
 
 TEST_F(ConfigFixture, KeysReadWithTheirRules) {
@@ -160,6 +162,12 @@ int FontSize(const TConfig& A) {
 int Debug(const TConfig& A) {
   return A.DebugLog();
 }
+int Allergens(const TConfig& A) {
+  return A.ShowAllergens();
+}
+int Feedback(const TConfig& A) {
+  return A.CardFeedback();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigKeyCase,
@@ -171,7 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TKeyCase{"FontSizeFoodName=l", "FontSizeFoodName=L", FontSize, 2},
                       TKeyCase{"FontSizeFoodName=S", "FontSizeFoodName=M", FontSize, 1},
                       TKeyCase{"DebugLog=2", "", Debug, 0}, TKeyCase{"DebugLog=1", "", Debug, 1},
-                      TKeyCase{"DebugLog=yes", "", Debug, 0}));
+                      TKeyCase{"DebugLog=yes", "", Debug, 0},
+                      TKeyCase{"ShowAllergens=1", "ShowAllergens=1", Allergens, 1},
+                      TKeyCase{"showallergens=0", "showallergens=0", Allergens, 0},
+                      TKeyCase{"ShowAllergens=x", "ShowAllergens=0", Allergens, 0},
+                      TKeyCase{"CardFeedback=1", "", Feedback, 1},
+                      TKeyCase{"CardFeedback=abc", "", Feedback, 0}));
+
+TEST_F(ConfigFixture, AllergenDisplaySwitchedOnIsSavedAndOffOnlyWhereTheKeyWas) {
+  TConfig config(ProgramFile());
+  Load(config, "ServerIP=a\r\n");
+  config.SetShowAllergens(true);
+  ASSERT_TRUE(config.SaveToFile());
+  EXPECT_TRUE(ReadIni().contains("\r\nShowAllergens=1\r\n")) << ReadIni().data();
+  config.SetShowAllergens(false);
+  ASSERT_TRUE(config.SaveToFile());
+  EXPECT_TRUE(ReadIni().contains("\r\nShowAllergens=0\r\n")) << ReadIni().data();
+}
 
 TEST_F(ConfigFixture, FolderRuleForHelpFiles) {
   TConfig config(ProgramFile());
