@@ -166,8 +166,9 @@ bool StartReadCard(TfrmCardRead* AForm, TCardNumberReadyProc ACardNumberReady) {
       WriteDebugLog(QStringLiteral("!!CardRead.StartReadCard: port '") + portName +
                     QStringLiteral("' cannot be opened"));
   } else {
-    // The port is not opened again until StopReadCard; say whether it is actually reading.
-    result = reading.Port->ReadThread() != nullptr;
+    // The port is not opened again until StopReadCard: an existing port, even one that failed
+    // to open, counts as started. Whoever needs to know whether cards are read asks the port.
+    result = true;
   }
   if (AForm && AForm->isVisible() && AForm->AutoCancelStartProc())
     AForm->AutoCancelStartProc()();

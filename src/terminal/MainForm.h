@@ -15,6 +15,7 @@ class TAlignLayout;
 class TAppUpgrade;
 class TCanteens;
 class TConfig;
+class TLoginGuard;
 class TCurrency;
 class TCustomer;
 class TCustomerPanel;
@@ -365,6 +366,8 @@ private:
   std::unique_ptr<TFoodRemains> FFoodRemains;
   std::unique_ptr<TFolderFiles> FFolderFiles;
   std::unique_ptr<TAppUpgrade> FAppUpgrade;
+  // Wrong administrator passwords count across openings of the administration screen.
+  std::unique_ptr<TLoginGuard> FLoginGuard;
 };
 
 // The program's main window; set while it exists.

@@ -4,6 +4,7 @@
 #include "terminal/MainForm.h"
 
 #include "admin/AdminForm.h"
+#include "admin/LoginGuard.h"
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/LogUtils.h"
@@ -64,6 +65,9 @@ void TfrmMain::LogoDblClick() {
   admin->setAttribute(Qt::WA_DeleteOnClose);
   admin->SetAutoCancelStartProc([this] { StartAutoCancel(); });
   admin->SetAutoCancelStopProc([this] { StopAutoCancel(); });
+  if (!FLoginGuard)
+    FLoginGuard = std::make_unique<TLoginGuard>();
+  admin->SetLoginGuard(FLoginGuard.get());
   const int result = admin->exec();
   if (admin)
     delete admin.data();
@@ -98,6 +102,9 @@ void TfrmMain::OverlayDblClick() {
 void TfrmMain::StartAutoCancel() {
   if (AutoCancelTimer->isActive())
     StopAutoCancel();
+  // An automatic-cancel time of 0 means none: a Qt timer of 0 ms would fire at once.
+  if (AutoCancelTimer->interval() <= 0)
+    return;
   AutoCancelTimer->start();
   StartTimeoutProgress(AutoCancelTimer->interval() / 1000);
 }

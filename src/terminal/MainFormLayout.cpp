@@ -301,6 +301,9 @@ void TfrmMain::CreateReportPages() {
        Column("colStorno", "Stornované", K::Text, 100),
        Column("colExchange", "V burze", K::Text, 100), Column("colPrice", "Cena", K::Money, 80)});
   GridCustOrders->setObjectName(QStringLiteral("GridCustOrders"));
+  // A long canteen or meal name is cut off by its cell, one line, without an ellipsis.
+  GridCustOrders->setTextElideMode(Qt::ElideNone);
+  GridCustOrders->setWordWrap(false);
   LayoutOf(tabCustOrders)->Add(GridCustOrders, TAlign::Client, {5, 5, 5, 5});
 
   TAlignLayout* mainDish = nullptr;

@@ -1,12 +1,15 @@
 #include "admin/AdminForm.h"
 #include "admin/DataModule.h"
+#include "admin/LoginGuard.h"
 #include "admin/MsgDlgForm.h"
 #include "admin/TouchKeybdFmx.h"
+#include "core/Clock.h"
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/InfoClass.h"
 #include "support/ModalHelper.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +100,8 @@ protected:
     FForm->btnLogin->click();
   }
 
+  TManualClock FClock{TDateTime(45000.5)};
+  TClockOverride FClockOverride{FClock};
   QTemporaryDir FDir;
   std::unique_ptr<TConfig> FConfig;
   TInfo FInfo;
@@ -146,6 +151,8 @@ TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
   EXPECT_TRUE(FModals.Shown().isEmpty());
   EXPECT_EQ(FStops, 0);
 
+  // Five wrong tries make the next one wait (see WrongPasswordsInARowMakeTheNextTryWait).
+  FClock.AdvanceMSecs(30 * 1000);
   // Enter in the field logs in as the button does.
   FForm->edtPsw->setText(QStringLiteral("Secret1"));
   QTest::keyClick(FForm->edtPsw, Qt::Key_Return);
@@ -153,6 +160,119 @@ TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
   EXPECT_EQ(FForm->lblCaption->text(), QStringLiteral("ADMIN"));
   EXPECT_EQ(FStops, 1);
   EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+}
+
+TEST_F(AdminForm, WrongPasswordsInARowMakeTheNextTryWait) {
+  // Kept by the opener, so that closing and opening the screen again starts nothing over.
+  TLoginGuard guard;
+  Open();
+  FForm->SetLoginGuard(&guard);
+  const auto waitText = [this] { return FForm->lblLoginWait->text(); };
+  for (int i = 0; i < 4; ++i)
+    Login(QStringLiteral("guess"));
+  EXPECT_TRUE(waitText().isEmpty());
+  Login(QStringLiteral("guess")); // the fifth
+  EXPECT_TRUE(waitText().contains(QStringLiteral("30 s"))) << waitText().toStdString();
+
+  // While the wait runs, even the right password is not taken.
+  FClock.AdvanceMSecs(29 * 1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+  EXPECT_TRUE(waitText().contains(QStringLiteral("1 s"))) << waitText().toStdString();
+
+  // The next wrong try after the wait doubles it, also on a screen opened anew.
+  FClock.AdvanceMSecs(1000);
+  FForm->UpdateLoginWait();
+  EXPECT_TRUE(waitText().isEmpty());
+  Login(QStringLiteral("guess"));
+  delete FForm.data();
+  Open();
+  FForm->SetLoginGuard(&guard);
+  EXPECT_TRUE(waitText().contains(QStringLiteral("60 s"))) << waitText().toStdString();
+  FClock.AdvanceMSecs(59 * 1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+
+  // The right password after the wait logs in and starts the count over.
+  FClock.AdvanceMSecs(1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmFunc);
+  EXPECT_TRUE(waitText().isEmpty());
+  EXPECT_EQ(guard.Failures(), 0);
+  EXPECT_EQ(guard.SecondsToWait(), 0);
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+}
+
+TEST_F(AdminForm, TerminalPasswordIsMaskedUnlessHeldOpen) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  EXPECT_EQ(FForm->edtTerminalPsw->text(), QStringLiteral("term-pass"));
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
+  QTest::mousePress(FForm->btnShowTerminalPsw, Qt::LeftButton);
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Normal);
+  QTest::mouseRelease(FForm->btnShowTerminalPsw, Qt::LeftButton);
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(FForm->btnShowTerminalPsw->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(AdminForm, TopBarAndHttpsBoxKeepTheirPlaces) {
+  Open();
+  FForm->resize(1024, 768);
+  QCoreApplication::processEvents();
+  const auto x = [this](QWidget* AWidget) { return AWidget->mapTo(FForm.data(), QPoint()).x(); };
+  // Idle: Save hidden, and the keyboard button does not move into its place.
+  EXPECT_EQ(x(FForm->btnKeybd), 609);
+  EXPECT_EQ(x(FForm->btnClose), 889);
+  Login();
+  FForm->btnConfig->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(x(FForm->btnKeybd), 609);
+  EXPECT_EQ(x(FForm->btnSave), 749);
+  EXPECT_EQ(x(FForm->btnClose), 889);
+  EXPECT_EQ(FForm->btnKeybd->mapTo(FForm.data(), QPoint()).y(), 5);
+  EXPECT_EQ(FForm->chbHttps->pos(), QPoint(450, 80));
+}
+
+TEST_F(AdminForm, TheApplicationStyleDressesTheScreen) {
+  const QString previous = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral(
+      "TfrmAdmin { background-color: #ff0000; }"
+      "QPushButton[styleLookup=\"buttonstyle32left\"] { background-color: #00ff00; border: none; }"
+      "QPushButton[styleLookup=\"buttonstyle32center\"] { background-color: #0000ff; border: none; "
+      "}"));
+  Open();
+  FForm->resize(1024, 768);
+  QCoreApplication::processEvents();
+  const QImage image = FForm->grab().toImage();
+  qApp->setStyleSheet(previous);
+  // An empty spot of the login page, and a corner of each top-bar button.
+  EXPECT_EQ(image.pixelColor(900, 700), QColor(0xff, 0, 0));
+  const auto corner = [this, &image](QWidget* AButton) {
+    return image.pixelColor(AButton->mapTo(FForm.data(), QPoint(3, 3)));
+  };
+  EXPECT_EQ(corner(FForm->btnClose), QColor(0, 0xff, 0));
+  EXPECT_EQ(corner(FForm->btnKeybd), QColor(0, 0, 0xff));
+}
+
+TEST_F(AdminForm, MessageDialogIsNeverCoveredByTheKeyboard) {
+  Open();
+  Login();
+  FForm->btnKeybd->click();
+  ASSERT_NE(TouchKeyboard(), nullptr);
+  EXPECT_TRUE(TouchKeyboard()->isVisible());
+  bool keyboardShownOverMessage = true;
+  FModals.Expect([&keyboardShownOverMessage](QWidget* AModal) {
+    keyboardShownOverMessage = TouchKeyboard() && TouchKeyboard()->isVisible();
+    ClickButtonIn(AModal, QStringLiteral("OK"));
+  });
+  FForm->btnChangeAdminPsw->click();
+  FForm->btnSave->click(); // both fields empty: a warning
+  EXPECT_TRUE(FModals.WasShown(QStringLiteral("Heslo musí byť zadané!")));
+  EXPECT_FALSE(keyboardShownOverMessage);
+  // Back where it was for the next field.
+  ASSERT_NE(TouchKeyboard(), nullptr);
+  EXPECT_TRUE(TouchKeyboard()->isVisible());
 }
 
 TEST_F(AdminForm, EditorShowsTheConfiguration) {
@@ -173,7 +293,8 @@ TEST_F(AdminForm, EditorShowsTheConfiguration) {
   EXPECT_EQ(FForm->edtReaderPort->text(), QStringLiteral("12"));
   EXPECT_EQ(FForm->edtTerminalCode->text(), QStringLiteral("T01"));
   EXPECT_EQ(FForm->edtTerminalPsw->text(), QStringLiteral("term-pass"));
-  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Normal);
+  // Masked; held open by its button (TerminalPasswordIsMaskedUnlessHeldOpen).
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
   EXPECT_EQ(FForm->edtCanteen->text(), QStringLiteral("J1"));
   EXPECT_TRUE(FForm->rbtFontLarge->isChecked());
   EXPECT_EQ(FForm->edtAmountReportDays->text(), QStringLiteral("5"));

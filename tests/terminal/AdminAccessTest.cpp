@@ -159,6 +159,24 @@ TEST_F(AdminAccessTest, AutoCancelClosesTheScreenAfterItsInterval) {
   EXPECT_TRUE(FForm->lblTerminalCode->isVisibleTo(FForm.get()));
 }
 
+TEST_F(AdminAccessTest, AutoCancelTimeOfZeroNeverClosesTheScreenAndShowsNoBar) {
+  Start();
+  FForm->AutoCancelTimer->setInterval(0 * 1000); // AutoCloseTimeout=0
+  bool stillOpen = false;
+  FModals.Expect(OnAdmin([&stillOpen](TfrmAdmin* AAdmin) {
+    QPointer<TfrmAdmin> admin(AAdmin);
+    QTest::qWait(50);
+    stillOpen = admin && admin->isVisible();
+    if (admin)
+      admin->btnClose->click();
+  }));
+  FForm->LogoDblClick();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(FSeen.BarVisible);
+  EXPECT_FALSE(FForm->AutoCancelTimer->isActive());
+  EXPECT_TRUE(FForm->lblTerminalCode->isVisibleTo(FForm.get()));
+}
+
 TEST_F(AdminAccessTest, LoginStopsTheAutoCancel) {
   Start();
   FForm->AutoCancelTimer->setInterval(30);
