@@ -5,6 +5,7 @@
 #include "admin/DataModule.h"
 #include "terminal/AlignLayout.h"
 #include "terminal/CellGridLayout.h"
+#include "terminal/CountdownBar.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/GridPanelLayout.h"
 #include "terminal/ImageBox.h"
@@ -351,7 +352,7 @@ void TfrmMain::CreateBottomBar(TAlignLayout* AMainLayout) {
   // the side margins for the text to stay readable.
   bottom->Add(lblTerminalCode, TAlign::Right, {5, 1, 5, 1});
   bottom->SetAutoSize(lblTerminalCode, true);
-  ProgressBar = new QProgressBar(BottomLayout);
+  ProgressBar = new TCountdownBar(BottomLayout);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setOrientation(Qt::Horizontal);
   ProgressBar->setTextVisible(false);

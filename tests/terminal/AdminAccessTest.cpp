@@ -7,6 +7,7 @@
 #include "terminal/ImageBox.h"
 #include "terminal/Rectangle.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +213,16 @@ TEST_F(AdminAccessTest, CountdownBar) {
     }
   }
   EXPECT_EQ(FForm->ProgressBarUpdateTimer->interval(), 1020);
+  // A countdown of 1 s (maximum 0) is a still, empty bar, drawn as a bar of 1 run down to 0,
+  // never a moving busy indicator.
+  FForm->StartTimeoutProgress(1);
+  const QImage maxZero = FForm->ProgressBar->grab().toImage();
+  QTest::qWait(60);
+  EXPECT_EQ(FForm->ProgressBar->grab().toImage(), maxZero);
+  FForm->StartTimeoutProgress(2);
+  FForm->UpdateProgressBarTimerTimer();
+  ASSERT_EQ(FForm->ProgressBar->value(), 0);
+  EXPECT_EQ(FForm->ProgressBar->grab().toImage(), maxZero);
   FForm->StartTimeoutProgress(3);
   for (int expected : {1, 0, 0}) {
     FForm->UpdateProgressBarTimerTimer();
@@ -246,4 +257,25 @@ TEST_F(AdminAccessTest, DoubleClickThroughTheNoticeOpensOnlyOnTheLogo) {
   FModals.Expect(OnAdmin([](TfrmAdmin* AAdmin) { AAdmin->btnClose->click(); }));
   FForm->OverlayTap(corner + QPoint(FForm->Logo->width(), FForm->Logo->height()));
   EXPECT_EQ(FModals.Shown().size(), 2);
+}
+
+TEST_F(AdminAccessTest, SingleTapOnTheNoticeOpensOnlyOnTheLogo) {
+  Start();
+  FForm->ShowNotice(QStringLiteral("CHYBA PRIPOJENIA..."));
+  ASSERT_TRUE(FForm->Overlay->isVisible());
+  const auto tap = [this](QPoint AInForm) {
+    QTest::mouseClick(FForm->Overlay, Qt::LeftButton, {},
+                      FForm->Overlay->mapFrom(FForm.get(), AInForm));
+  };
+  tap(QPoint(FForm->width() - 20, 300));
+  QTest::qWait(2 * QApplication::doubleClickInterval());
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+
+  FModals.Expect(OnAdmin([](TfrmAdmin* AAdmin) { AAdmin->btnClose->click(); }));
+  tap(LogoCentre());
+  EXPECT_TRUE(ProcessEventsUntil([this] { return !FModals.Shown().isEmpty(); }));
+  EXPECT_TRUE(FSeen.Open);
+  // Nothing more follows the one tap.
+  QTest::qWait(2 * QApplication::doubleClickInterval());
+  EXPECT_EQ(FModals.Shown().size(), 1);
 }
