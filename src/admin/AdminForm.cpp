@@ -417,6 +417,7 @@ void TfrmAdmin::BuildInfo() {
       programVersion += QLatin1Char('(') + DateToText(false, TDateTime::FromQDateTime(modified)) +
                         QLatin1Char(')');
   }
+  const QString logFailure = LogFileFailure();
   const QString cells[8][2] = {
       {QStringLiteral("Informácie o terminále"), QString()},
       {QStringLiteral("Názov PC:"), QSysInfo::machineHostName().left(15)},
@@ -425,7 +426,10 @@ void TfrmAdmin::BuildInfo() {
       {QStringLiteral("Predvolená jedáleň:"), Config ? Config->Canteen() : QString()},
       {QStringLiteral("Verzia programu:"), programVersion},
       {QStringLiteral("Verzia API:"), Info ? Info->ApiVersion() : QString()},
-      {QString(), QString()}};
+      // The terminal serves on without its log file; the technician learns it here.
+      {logFailure.isEmpty() ? QString() : QStringLiteral("Log súbor:"),
+       logFailure.isEmpty() ? QString()
+                            : QStringLiteral("nedá sa zapisovať (%1)").arg(logFailure)}};
   for (int row = 0; row < 8; ++row) {
     FInfoGrid->setRowMinimumHeight(row, 40);
     for (int col = 0; col < 2; ++col) {

@@ -7,6 +7,7 @@
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/InfoClass.h"
+#include "core/LogUtils.h"
 #include "support/ModalHelper.h"
 
 #include <QApplication>
@@ -138,6 +139,32 @@ TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet
   EXPECT_EQ(values[6], QStringLiteral("2.7"));
   EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblInfo11"))->text(),
             QStringLiteral("Informácie o terminále"));
+}
+
+TEST_F(AdminForm, InformationSheetSaysWhenTheLogCannotBeWritten) {
+  ResetLogFileState();
+  // A file named "log" where the log folder belongs: no log can be written.
+  WriteIni("[config]\r\n");
+  {
+    QFile blocker(FDir.filePath(QStringLiteral("log")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  OpenLogFile(FDir.filePath(QStringLiteral("Zorbenu")));
+  WriteLogLine(QStringLiteral("!!REST exception: "));
+  Open();
+  const QStringList values = FForm->InfoValues();
+  ASSERT_EQ(values.size(), 8);
+  EXPECT_TRUE(values[7].startsWith(QStringLiteral("nedá sa zapisovať (")))
+      << values[7].toStdString();
+  EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblInfo81"))->text(),
+            QStringLiteral("Log súbor:"));
+  delete FForm.data();
+  // A log that works again leaves the row empty.
+  ASSERT_TRUE(QFile::remove(FDir.filePath(QStringLiteral("log"))));
+  WriteLogLine(QStringLiteral("again"));
+  Open();
+  EXPECT_TRUE(FForm->InfoValues()[7].isEmpty());
+  ResetLogFileState();
 }
 
 TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
