@@ -71,6 +71,7 @@ QLineEdit* NewEdit(QWidget* AParent, const char* AName, int AX, int AY) {
 QLabel* NewLabel(QWidget* AParent, const QString& AText, int AX, int AY, int AWidth = 120,
                  int AHeight = 20) {
   auto* label = new QLabel(AText, AParent);
+  label->setTextFormat(Qt::PlainText);
   label->setGeometry(AX, AY, AWidth, AHeight);
   label->setWordWrap(true);
   return label;
@@ -182,6 +183,7 @@ void TfrmAdmin::CreateTopBar() {
   row->setSpacing(0);
   lblCaption = new QLabel(top);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
+  lblCaption->setTextFormat(Qt::PlainText);
   lblCaption->setFixedSize(400, 60);
   lblCaption->setFont(PixelFont(font(), 20, true));
   lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -232,6 +234,7 @@ void TfrmAdmin::CreateLoginPage() {
   btnLogin->setIconSize(QSize(28, 28));
   lblLoginWait = new QLabel(login);
   lblLoginWait->setObjectName(QStringLiteral("lblLoginWait"));
+  lblLoginWait->setTextFormat(Qt::PlainText);
   lblLoginWait->setGeometry(40, 90, 400, 60);
   lblLoginWait->setWordWrap(true);
   lblLoginWait->setFont(PixelFont(font(), 16, true));
@@ -434,6 +437,8 @@ void TfrmAdmin::BuildInfo() {
     FInfoGrid->setRowMinimumHeight(row, 40);
     for (int col = 0; col < 2; ++col) {
       auto* label = new QLabel(cells[row][col], InfoLayout);
+      // Names and versions from the system, the INI and the server: never markup.
+      label->setTextFormat(Qt::PlainText);
       label->setObjectName(QStringLiteral("lblInfo%1%2").arg(row + 1).arg(col + 1));
       label->setFont(PixelFont(font(), 16, row == 0 && col == 0));
       label->setWordWrap(true);

@@ -64,6 +64,7 @@ TfrmCardRead::TfrmCardRead(QWidget* AMainForm) : QWidget(AMainForm, Qt::Window) 
       QStringLiteral("#recInfo { background-color: #4698CB; border: 1px solid #4698CB; }"));
   recInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
   lblInfo = new QLabel(InfoLayout);
+  lblInfo->setTextFormat(Qt::PlainText);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   // 15 from the info area on every side, of which the grid's margins give the first part.
   lblInfo->setContentsMargins(10, 10, 10, 5);

@@ -47,6 +47,8 @@ template <typename T> T* Sized(T* AWidget, int AWidth, int AHeight) {
 QLabel* NewLabel(QWidget* AParent, const char* AName, const QString& AText = QStringLiteral(" ")) {
   auto* label = new QLabel(AText, AParent);
   label->setObjectName(QLatin1String(AName));
+  // Diner, canteen and dish names come from the server: shown as typed, never as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 

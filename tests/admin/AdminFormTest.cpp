@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +167,27 @@ TEST_F(AdminForm, InformationSheetSaysWhenTheLogCannotBeWritten) {
   Open();
   EXPECT_TRUE(FForm->InfoValues()[7].isEmpty());
   ResetLogFileState();
+}
+
+TEST_F(AdminForm, InformationSheetDateSuffixIpCellAndPlainTexts) {
+  // The program file's date follows its version in parentheses.
+  {
+    QFile program(FConfig->ProgramFile());
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(program.setFileTime(QDateTime(QDate(2024, 3, 15), QTime(10, 0)),
+                                    QFileDevice::FileModificationTime));
+  }
+  Open();
+  const QStringList values = FForm->InfoValues();
+  ASSERT_EQ(values.size(), 8);
+  EXPECT_EQ(values[5], FConfig->AppVerStr() + QStringLiteral(" (15.03.2024)"));
+  // The IP cell holds one IPv4 address in dotted form (at least the loopback).
+  QHostAddress address;
+  EXPECT_TRUE(address.setAddress(values[2])) << values[2].toStdString();
+  EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
+  // Names from the system, the INI and the server never turn into markup.
+  for (const QLabel* label : FForm->findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
 TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
