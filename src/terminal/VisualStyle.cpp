@@ -18,6 +18,7 @@ QPushButton[styleLookup="buttonstyle32left"] {
   text-align: left; padding-left: 10px; font-size: 18px;
 }
 QPushButton[styleLookup="buttonstyle32center"] { font-size: 18px; }
+TfrmAdmin QPushButton[styleLookup="buttonstyle32left"] { font-size: 16px; padding-left: 6px; }
 QPushButton[tabButton="true"] { font-size: 12px; padding: 1px; }
 TMealButton { background-color: #2a3c4a; }
 TFoodFreeButton { background-color: #3a5062; text-align: left; }
