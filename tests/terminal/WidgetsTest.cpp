@@ -279,4 +279,10 @@ TEST(WidgetTexts, ServerTextsAreNeverMarkup) {
     }
     EXPECT_TRUE(shown);
   }
+  // The delivery panel draws its texts itself, as plain text.
+  TQueue queue;
+  TCustomerPanel* panel = queue.Panel(markup);
+  panel->SetCustomerName(markup);
+  EXPECT_EQ(panel->FoodName(), markup);
+  EXPECT_EQ(panel->CustomerName(), markup);
 }
