@@ -7,7 +7,7 @@
 
 namespace {
 
-// A guard on a stopped clock that has already seen AFailures wrong tries.
+// A guard on a stopped clock; Fail counts wrong tries.
 class LoginGuardFixture : public ::testing::Test {
 protected:
   void Fail(int ATimes) {
