@@ -27,6 +27,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QSysInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmAdmin* frmAdmin = nullptr;
@@ -59,13 +60,18 @@ QLineEdit* NewEdit(QWidget* AParent, const char* AName, int AX, int AY) {
   edit->setObjectName(QLatin1String(AName));
   edit->setGeometry(AX, AY, 300, 40);
   edit->setFont(PixelFont(edit->font(), 16));
-  edit->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: #3c3c3c; }"));
+  // White text by the palette, so that a style file can still restyle the field.
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Text, Qt::white);
+  palette.setColor(QPalette::Base, QColor(0x3c, 0x3c, 0x3c));
+  edit->setPalette(palette);
   return edit;
 }
 
 QLabel* NewLabel(QWidget* AParent, const QString& AText, int AX, int AY, int AWidth = 120,
                  int AHeight = 20) {
   auto* label = new QLabel(AText, AParent);
+  label->setTextFormat(Qt::PlainText);
   label->setGeometry(AX, AY, AWidth, AHeight);
   label->setWordWrap(true);
   return label;
@@ -146,10 +152,8 @@ void ShowMessageOk(const QString& AText, TMsgDlgKind AKind) {
 TfrmAdmin::TfrmAdmin(QWidget* AOwner) : QDialog(AOwner, Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmAdmin"));
   setWindowTitle(QStringLiteral("Admin"));
-  // The screen lies over the dark serving screen and must read the same, whatever look the
-  // application has.
-  setStyleSheet(QStringLiteral("TfrmAdmin { background-color: #1c262e; }"
-                               "QLabel, QRadioButton, QCheckBox { color: #e8eef3; }"));
+  // No style sheet of its own: the application's style (Zorbenu.style or the built-in one)
+  // dresses this screen as it dresses the serving screen.
   resize(1024, 768);
   auto* form = new QVBoxLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
@@ -173,22 +177,38 @@ void TfrmAdmin::CreateTopBar() {
   top->setObjectName(QStringLiteral("TopLayout"));
   top->setFixedHeight(70);
   auto* row = new QHBoxLayout(top);
-  row->setContentsMargins(5, 5, 5, 5);
-  row->setSpacing(10);
+  // Every element keeps 5 around it; BtnLayout keeps its 280 whether or not Save shows, so
+  // the keyboard button never moves.
+  row->setContentsMargins(5, 5, 0, 5);
+  row->setSpacing(0);
   lblCaption = new QLabel(top);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
+  lblCaption->setTextFormat(Qt::PlainText);
   lblCaption->setFixedSize(400, 60);
   lblCaption->setFont(PixelFont(font(), 20, true));
   lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(lblCaption);
   row->addStretch(1);
   btnKeybd = NewButton(top, "btnKeybd", QStringLiteral(" "), 20);
-  btnSave = NewButton(top, "btnSave", QStringLiteral("Uložiť"), 15);
-  btnClose = NewButton(top, "btnClose", QStringLiteral("Zatvoriť"), 16);
-  for (QPushButton* button : {btnKeybd, btnSave, btnClose}) {
+  btnKeybd->setProperty("styleLookup", QStringLiteral("buttonstyle32center"));
+  btnKeybd->setFixedSize(130, 60);
+  row->addWidget(btnKeybd);
+  row->addSpacing(5);
+  auto* buttons = new QWidget(top);
+  buttons->setObjectName(QStringLiteral("BtnLayout"));
+  buttons->setFixedWidth(280);
+  auto* buttonRow = new QHBoxLayout(buttons);
+  buttonRow->setContentsMargins(0, 0, 5, 0);
+  buttonRow->setSpacing(10);
+  buttonRow->addStretch(1);
+  btnSave = NewButton(buttons, "btnSave", QStringLiteral("Uložiť"), 15);
+  btnClose = NewButton(buttons, "btnClose", QStringLiteral("Zatvoriť"), 16);
+  for (QPushButton* button : {btnSave, btnClose}) {
+    button->setProperty("styleLookup", QStringLiteral("buttonstyle32left"));
     button->setFixedSize(130, 60);
-    row->addWidget(button);
+    buttonRow->addWidget(button);
   }
+  row->addWidget(buttons);
   static_cast<QVBoxLayout*>(layout())->addWidget(top);
   connect(btnKeybd, &QPushButton::clicked, this, &TfrmAdmin::btnKeybdClick);
   connect(btnSave, &QPushButton::clicked, this, &TfrmAdmin::btnSaveClick);
@@ -205,13 +225,22 @@ void TfrmAdmin::CreateLoginPage() {
   auto* login = new QWidget(tabAdmLogin);
   login->setObjectName(QStringLiteral("LoginLayout"));
   // Its fields are placed, not laid out, so the container must be given their room.
-  login->setFixedSize(391 + 60, 40 + 40 + 40);
+  login->setFixedSize(391 + 60, 40 + 40 + 40 + 60);
   edtPsw = NewEdit(login, "edtPsw", 40, 40);
   edtPsw->setEchoMode(QLineEdit::Password);
   edtPsw->setPlaceholderText(QStringLiteral("Zadajte heslo"));
   btnLogin = NewButton(login, "btnLogin", QString(), 15);
   btnLogin->setGeometry(360, 40, 40, 40);
   btnLogin->setIconSize(QSize(28, 28));
+  lblLoginWait = new QLabel(login);
+  lblLoginWait->setObjectName(QStringLiteral("lblLoginWait"));
+  lblLoginWait->setTextFormat(Qt::PlainText);
+  lblLoginWait->setGeometry(40, 90, 400, 60);
+  lblLoginWait->setWordWrap(true);
+  lblLoginWait->setFont(PixelFont(font(), 16, true));
+  FLoginWaitTimer = new QTimer(this);
+  FLoginWaitTimer->setInterval(1000);
+  connect(FLoginWaitTimer, &QTimer::timeout, this, &TfrmAdmin::UpdateLoginWait);
   row->addWidget(login, 0, Qt::AlignTop);
   connect(btnLogin, &QPushButton::clicked, this, &TfrmAdmin::btnLoginClick);
   connect(edtPsw, &QLineEdit::returnPressed, this, &TfrmAdmin::btnLoginClick);
@@ -277,7 +306,7 @@ void TfrmAdmin::CreateConfigPage() {
   edtServerPort->setValidator(new QRegularExpressionValidator(digitsOnly, edtServerPort));
   chbHttps = new QCheckBox(QStringLiteral("HTTPS"), page);
   chbHttps->setObjectName(QStringLiteral("chbHttps"));
-  chbHttps->setGeometry(450, 75, 150, 25);
+  chbHttps->setGeometry(450, 80, 150, 25);
   chbHttps->setFocusPolicy(Qt::NoFocus);
 
   NewLabel(page, QStringLiteral("Typ čítačky kariet"), 20, 135, 120, 40);
@@ -306,6 +335,14 @@ void TfrmAdmin::CreateConfigPage() {
   CapitaliseWhileTyping(edtTerminalCode);
   NewLabel(page, QStringLiteral("Heslo terminálu"), 20, 320);
   edtTerminalPsw = NewEdit(page, "edtTerminalPsw", 145, 305);
+  // Masked like every password; held down, the button shows what the administrator typed.
+  edtTerminalPsw->setEchoMode(QLineEdit::Password);
+  btnShowTerminalPsw = NewButton(page, "btnShowTerminalPsw", QStringLiteral("Ukázať"), -1);
+  btnShowTerminalPsw->setGeometry(455, 305, 100, 40);
+  connect(btnShowTerminalPsw, &QPushButton::pressed, edtTerminalPsw,
+          [this] { edtTerminalPsw->setEchoMode(QLineEdit::Normal); });
+  connect(btnShowTerminalPsw, &QPushButton::released, edtTerminalPsw,
+          [this] { edtTerminalPsw->setEchoMode(QLineEdit::Password); });
   NewLabel(page, QStringLiteral("Predvolená jedáleň"), 20, 380);
   edtCanteen = NewEdit(page, "edtCanteen", 145, 365);
   CapitaliseWhileTyping(edtCanteen);
@@ -368,6 +405,7 @@ void TfrmAdmin::FormShow() {
   TabControlMain->setCurrentWidget(tabAdmLogin);
   TabControlAdmin->setCurrentWidget(tabEmpty);
   edtPsw->setFocus();
+  UpdateLoginWait();
   BuildInfo();
   if (FAutoCancelStartProc)
     FAutoCancelStartProc();
@@ -386,7 +424,8 @@ void TfrmAdmin::BuildInfo() {
       programVersion += QLatin1Char('(') + DateToText(false, TDateTime::FromQDateTime(modified)) +
                         QLatin1Char(')');
   }
-  const QString cells[8][2] = {
+  const QString logFailure = LogFileFailure();
+  const QString cells[][2] = {
       {QStringLiteral("Informácie o terminále"), QString()},
       {QStringLiteral("Názov PC:"), QSysInfo::machineHostName().left(15)},
       {QStringLiteral("IP adresa:"), LocalIPv4()},
@@ -395,11 +434,18 @@ void TfrmAdmin::BuildInfo() {
       {QStringLiteral("Verzia programu:"), programVersion},
       {QStringLiteral("Verzia API:"), Info ? Info->ApiVersion() : QString()},
       {QStringLiteral("Podpísané aktualizácie:"),
-       Config && !Config->UpgradeKey().isEmpty() ? QStringLiteral("áno") : QStringLiteral("nie")}};
-  for (int row = 0; row < 8; ++row) {
+       Config && !Config->UpgradeKey().isEmpty() ? QStringLiteral("áno") : QStringLiteral("nie")},
+
+      // The terminal serves on without its log file; the technician learns it here.
+      {logFailure.isEmpty() ? QString() : QStringLiteral("Log súbor:"),
+       logFailure.isEmpty() ? QString()
+                            : QStringLiteral("nedá sa zapisovať (%1)").arg(logFailure)}};
+  for (int row = 0; row < int(std::size(cells)); ++row) {
     FInfoGrid->setRowMinimumHeight(row, 40);
     for (int col = 0; col < 2; ++col) {
       auto* label = new QLabel(cells[row][col], InfoLayout);
+      // Names and versions from the system, the INI and the server: never markup.
+      label->setTextFormat(Qt::PlainText);
       label->setObjectName(QStringLiteral("lblInfo%1%2").arg(row + 1).arg(col + 1));
       label->setFont(PixelFont(font(), 16, row == 0 && col == 0));
       label->setWordWrap(true);
@@ -415,6 +461,23 @@ QStringList TfrmAdmin::InfoValues() const {
     if (QLayoutItem* item = FInfoGrid->itemAtPosition(row, 1))
       values << static_cast<QLabel*>(item->widget())->text();
   return values;
+}
+
+void TfrmAdmin::SetLoginGuard(TLoginGuard* AGuard) {
+  FLoginGuard = AGuard ? AGuard : &FOwnLoginGuard;
+  UpdateLoginWait();
+}
+
+void TfrmAdmin::UpdateLoginWait() {
+  const int seconds = FLoginGuard->SecondsToWait();
+  lblLoginWait->setText(seconds > 0 ? QStringLiteral("Príliš veľa nesprávnych pokusov. Ďalší "
+                                                     "pokus o prihlásenie je možný o %1 s.")
+                                          .arg(seconds)
+                                    : QString());
+  if (seconds > 0)
+    FLoginWaitTimer->start();
+  else
+    FLoginWaitTimer->stop();
 }
 
 bool TfrmAdmin::Editing() const {
@@ -436,8 +499,18 @@ void TfrmAdmin::CloseSubPage() {
 void TfrmAdmin::btnLoginClick() {
   if (TabControlMain->currentWidget() != tabAdmLogin || !Config)
     return;
-  if (edtPsw->text() != Config->AdminPsw())
+  // While a wait runs, no password is even compared.
+  if (FLoginGuard->SecondsToWait() > 0) {
+    UpdateLoginWait();
     return;
+  }
+  if (edtPsw->text() != Config->AdminPsw()) {
+    FLoginGuard->Failed();
+    UpdateLoginWait();
+    return;
+  }
+  FLoginGuard->Succeeded();
+  UpdateLoginWait();
   WriteDebugLog(QStringLiteral("Admin login"));
   if (FAutoCancelStopProc)
     FAutoCancelStopProc();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/LoginGuard.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 
 // A parameterless callback of the window that opened the screen; may be empty.
 using TEventProc = std::function<void()>;
@@ -37,6 +40,12 @@ public:
 
   // The opener's automatic cancel ran out: close as if cancelled.
   void AutoCancelTimeout();
+
+  // The wrong-password count that outlives one opening (kept by the opener); without one the
+  // screen counts for itself.
+  void SetLoginGuard(TLoginGuard* AGuard);
+  // Shows on the login page how long the next try must wait.
+  void UpdateLoginWait();
 
   bool ConfigChanged() const { return FConfigChanged; }
   // True while the configuration editor or the password change is open.
@@ -66,6 +75,7 @@ public:
   QWidget* tabAdmLogin = nullptr;
   QLineEdit* edtPsw = nullptr;
   QPushButton* btnLogin = nullptr;
+  QLabel* lblLoginWait = nullptr;
   QWidget* InfoLayout = nullptr;
   // Functions page.
   QWidget* tabAdmFunc = nullptr;
@@ -89,6 +99,7 @@ public:
   QLineEdit* edtReaderPort = nullptr;
   QLineEdit* edtTerminalCode = nullptr;
   QLineEdit* edtTerminalPsw = nullptr;
+  QPushButton* btnShowTerminalPsw = nullptr;
   QLineEdit* edtCanteen = nullptr;
   QRadioButton* rbtFontMedium = nullptr;
   QRadioButton* rbtFontLarge = nullptr;
@@ -130,6 +141,9 @@ private:
   QButtonGroup* FReaderTypeGroup = nullptr;
   QButtonGroup* FFontSizeGroup = nullptr;
   QGridLayout* FInfoGrid = nullptr;
+  TLoginGuard FOwnLoginGuard;
+  TLoginGuard* FLoginGuard = &FOwnLoginGuard;
+  QTimer* FLoginWaitTimer = nullptr;
 };
 
 // The administration screen while it is open, otherwise null.

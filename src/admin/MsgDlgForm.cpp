@@ -1,6 +1,7 @@
 #include "admin/MsgDlgForm.h"
 
 #include "admin/DataModule.h"
+#include "admin/TouchKeybdFmx.h"
 #include "core/Texts.h"
 
 #include <QApplication>
@@ -339,6 +340,7 @@ void TfrmMsgDlg::showEvent(QShowEvent* AEvent) {
   QDialog::showEvent(AEvent);
   if (!AEvent->spontaneous()) {
     CentreOverMainWindow();
+    StepAsideTouchKeyboard(this);
     AutoCancelTimer->start(FAutoCancelTimerInterval);
   }
 }

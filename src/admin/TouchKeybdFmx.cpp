@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -163,11 +164,11 @@ TTouchKeybdFmxForm::TTouchKeybdFmxForm(QWidget* AOwner)
   });
   closeImage->setGeometry(KeybdWidth - 35 + 2, 2, 31, 31);
 
-  QWidget* left = CreateBlock("LeftLayout", 0, 35, 108, 216);
-  QWidget* center = CreateBlock("CenterLayout", 108, 35, 540, 216);
-  QWidget* right = CreateBlock("RightLayout", 648, 35, 108, 216);
-  QWidget* bottom = CreateBlock("BottomLayout", 216, 251, 324, 54);
-  QWidget* bottomRight = CreateBlock("BottomRightLayout", 540, 251, 216, 54);
+  QWidget* left = CreateBlock("LeftLayout", 0, 35, 108, 216, 4);
+  QWidget* center = CreateBlock("CenterLayout", 108, 35, 540, 216, 4);
+  QWidget* right = CreateBlock("RightLayout", 648, 35, 108, 216, 4);
+  QWidget* bottom = CreateBlock("BottomLayout", 216, 251, 324, 54, 1);
+  QWidget* bottomRight = CreateBlock("BottomRightLayout", 540, 251, 216, 54, 1);
 
   AddKey(left, "ButtonEsc", QStringLiteral("Esc"), QStringLiteral("{ESC}"), 0, false, 0, 0);
   AddKey(left, "ButtonTab", QStringLiteral("Tab"), QStringLiteral("{TAB}"), 0, false, 1, 0);
@@ -183,6 +184,13 @@ TTouchKeybdFmxForm::TTouchKeybdFmxForm(QWidget* AOwner)
   AddKey(right, "ButtonUp", QStringLiteral("▲"), QStringLiteral("{UP}"), 1, false, 3, 0);
   auto* rightGrid = static_cast<QGridLayout*>(right->layout());
   rightGrid->setColumnStretch(1, 1);
+  // A grid drops the spacing around a row no item of its own occupies, which would make the
+  // two rows under Enter lower than the others; an empty cell-filler keeps the third row.
+  auto* filler = new QWidget(right);
+  filler->setAttribute(Qt::WA_TransparentForMouseEvents);
+  filler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  rightGrid->addWidget(filler, 2, 1);
+  filler->lower();
 
   const QString digits = QStringLiteral("1234567890");
   const QString digitCodes[] = {"1!", "2@", "3#", "4$", "5%", "6^", "7&", "8*", "9(", "0)"};
@@ -221,8 +229,8 @@ TTouchKeybdFmxForm::TTouchKeybdFmxForm(QWidget* AOwner)
   Relabel();
 }
 
-QWidget* TTouchKeybdFmxForm::CreateBlock(const char* AName, int AX, int AY, int AWidth,
-                                         int AHeight) {
+QWidget* TTouchKeybdFmxForm::CreateBlock(const char* AName, int AX, int AY, int AWidth, int AHeight,
+                                         int ARows) {
   auto* block = new QWidget(this);
   block->setObjectName(QLatin1String(AName));
   block->setGeometry(AX, AY, AWidth, AHeight);
@@ -230,6 +238,12 @@ QWidget* TTouchKeybdFmxForm::CreateBlock(const char* AName, int AX, int AY, int 
   // Every key keeps 2 around it.
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(4);
+  // Equal rows, fixed: a key spanning two rows (Enter) must not shift the rows it covers.
+  const int rowHeight = (AHeight - 2 * 2 - (ARows - 1) * grid->spacing()) / ARows;
+  for (int row = 0; row < ARows; ++row) {
+    grid->setRowMinimumHeight(row, rowHeight);
+    grid->setRowStretch(row, 1);
+  }
   return block;
 }
 
@@ -248,8 +262,9 @@ QPushButton* TTouchKeybdFmxForm::AddKey(QWidget* ABlock, const char* AName, cons
   SetCaption(key, ACaption);
   auto* grid = static_cast<QGridLayout*>(ABlock->layout());
   grid->addWidget(key, ARow, ACol, ARowSpan, AColSpan);
-  grid->setRowStretch(ARow, 1);
-  grid->setColumnStretch(ACol, 1);
+  // Every column a key covers takes an equal share.
+  for (int col = ACol; col < ACol + AColSpan; ++col)
+    grid->setColumnStretch(col, 1);
   connect(key, &QPushButton::clicked, this, [this, key] { KeyClick(key); });
   return key;
 }
@@ -369,4 +384,17 @@ void CloseTouchKeyboard() {
 
 TTouchKeybdFmxForm* TouchKeyboard() {
   return TouchKeybdForm.data();
+}
+
+void StepAsideTouchKeyboard(QDialog* AModal) {
+  if (!TouchKeybdForm || !TouchKeybdForm->isVisible() || !AModal)
+    return;
+  // The keyboard stays on top of every window, and a modal window blocks its keys anyway:
+  // it would only cover the window's buttons. It comes back where it was.
+  const QPointer<TTouchKeybdFmxForm> keyboard = TouchKeybdForm;
+  keyboard->hide();
+  QObject::connect(AModal, &QDialog::finished, keyboard.data(), [keyboard] {
+    if (keyboard)
+      keyboard->show();
+  });
 }

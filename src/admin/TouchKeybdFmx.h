@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
 class QPushButton;
 
 // Types a named key ("{ESC}", "{TAB}", "{BACKSPACE}", "{ENTER}", "{UP}", "{DOWN}", "{LEFT}",
@@ -49,7 +50,8 @@ private:
     QString Caption;   // the caption as typed (the button escapes "&")
   };
 
-  QWidget* CreateBlock(const char* AName, int AX, int AY, int AWidth, int AHeight);
+  // A block of ARows equal rows, placed at AX, AY in the window.
+  QWidget* CreateBlock(const char* AName, int AX, int AY, int AWidth, int AHeight, int ARows);
   QPushButton* AddKey(QWidget* ABlock, const char* AName, const QString& ACaption,
                       const QString& ACode, int ATag, bool AChar, int ARow, int ACol,
                       int ARowSpan = 1, int AColSpan = 1);
@@ -69,5 +71,8 @@ private:
 void ShowTouchKeyboard(QWidget* AOwner);
 // Closes the keyboard if it exists.
 void CloseTouchKeyboard();
+// Hides the keyboard while the modal window AModal is open and shows it again when AModal
+// finishes, so that it never covers that window's buttons.
+void StepAsideTouchKeyboard(QDialog* AModal);
 // The keyboard while it exists, otherwise null.
 TTouchKeybdFmxForm* TouchKeyboard();

@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -179,6 +180,10 @@ QString TConfig::SaveFileName() const {
          QStringLiteral(".ini");
 }
 
+void TConfig::SetAutoCancelTimeout(int AValue) {
+  FAutoCancelTimeout = std::clamp(AValue, 0, MaxAutoCancelTimeout);
+}
+
 bool TConfig::LoadFromFile() {
   if (!WithIniFile(LoadFileName(), QStringLiteral("Invalid configuration: '%1'"),
                    [this](const TIniFile& AIni) { ReadKeys(AIni); }))
@@ -196,7 +201,7 @@ void TConfig::ReadKeys(const TIniFile& AIni) {
       AsciiUpper(AIni.ReadString(Section, QStringLiteral("CardReaderType"), QString()));
   FTerminalCode = AIni.ReadString(Section, QStringLiteral("TerminalCode"), QString()).trimmed();
   FTerminalPsw = AIni.ReadString(Section, QStringLiteral("TerminalPsw"), QString()).trimmed();
-  FAutoCancelTimeout = AIni.ReadInteger(Section, QStringLiteral("AutoCloseTimeout"), 20);
+  SetAutoCancelTimeout(AIni.ReadInteger(Section, QStringLiteral("AutoCloseTimeout"), 20));
   FScreenSaverTime = AIni.ReadInteger(Section, QStringLiteral("ScreenSaverTime"), 180);
   FAdvertTime = AIni.ReadInteger(Section, QStringLiteral("AdvertTime"), 5);
   FFoodPictureDisabled = AIni.ReadBool(Section, QStringLiteral("FoodPictureDisabled"), false);

@@ -57,8 +57,9 @@ public:
   QString TerminalPsw() const;
   void SetTerminalPsw(const QString& AValue);
   const QString& TerminalPswStored() const { return FTerminalPsw; }
+  // Seconds, 0 = no automatic close; kept within 0 .. MaxAutoCancelTimeout.
   int AutoCancelTimeout() const { return FAutoCancelTimeout; }
-  void SetAutoCancelTimeout(int AValue) { FAutoCancelTimeout = AValue; }
+  void SetAutoCancelTimeout(int AValue);
   int ScreenSaverTime() const { return FScreenSaverTime; }
   void SetScreenSaverTime(int AValue) { FScreenSaverTime = AValue; }
   int AdvertTime() const { return FAdvertTime; }
@@ -136,6 +137,7 @@ private:
   QString FTerminalCode;
   QString FTerminalPsw; // encrypted
   int FAutoCancelTimeout = 20;
+  static constexpr int MaxAutoCancelTimeout = 24 * 60 * 60;
   int FScreenSaverTime = 180;
   int FAdvertTime = 5;
   bool FFoodPictureDisabled = false;

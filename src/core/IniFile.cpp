@@ -64,7 +64,19 @@ bool TIniFile::LoadFromFile(const QString& AFileName, QString* AError) {
       *AError = file.errorString();
     return false;
   }
-  const QByteArray content = file.readAll();
+  // A configuration is a few hundred bytes; a huge file is damage, and reading it whole would
+  // hold the terminal up and take its memory.
+  if (file.size() > MaxFileSize) {
+    if (AError)
+      *AError = QStringLiteral("File too large (%1 bytes)").arg(file.size());
+    return false;
+  }
+  const QByteArray content = file.read(MaxFileSize + 1);
+  if (content.size() > MaxFileSize) {
+    if (AError)
+      *AError = QStringLiteral("File too large");
+    return false;
+  }
   if (file.error() != QFileDevice::NoError) {
     if (AError)
       *AError = file.errorString();

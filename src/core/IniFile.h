@@ -12,7 +12,11 @@ class TIniFile {
 public:
   TIniFile() = default;
 
-  // Reads the whole file; false with AError set when it cannot be read.
+  // Files above this size are refused unread.
+  static constexpr qint64 MaxFileSize = 1024 * 1024;
+
+  // Reads the whole file; false with AError set when it cannot be read or is larger than
+  // MaxFileSize.
   bool LoadFromFile(const QString& AFileName, QString* AError = nullptr);
   void LoadFromBytes(const QByteArray& AContent);
   // Writes all lines back through a temporary file, so a failed write leaves the old file.

@@ -21,6 +21,8 @@ struct TLogState {
   TDateTime FileDate;
   bool NewFile = false;
   bool FirstWrite = true;
+  // Why the file could not be opened or written, until a line reaches it again.
+  QString Failure;
 };
 
 // The terminal logs from its UI thread only; the lock merely keeps a stray worker thread
@@ -46,10 +48,18 @@ QString TimeStamp(bool AWithMilliseconds) {
                                         : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-void WriteRaw(QFile& AFile, const QString& ALine) {
+// False, with the reason kept, when the line did not reach the disk (no space left, ...).
+bool WriteRaw(TLogState& AState, const QString& ALine) {
   const QByteArray bytes = ALine.toUtf8() + "\r\n";
-  AFile.write(bytes);
-  AFile.flush();
+  QFile& file = *AState.File;
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    AState.Failure = file.errorString();
+    // A file that cannot take a line is given up; the next line tries again from scratch.
+    file.unsetError();
+    return false;
+  }
+  AState.Failure.clear();
+  return true;
 }
 
 } // namespace
@@ -68,7 +78,10 @@ void OpenLogFile(const QString& AFileName) {
   QString folder = base.absolutePath() + u'/';
   if (!folder.contains(QStringLiteral("/log/")))
     folder += QStringLiteral("log/");
-  QDir().mkpath(folder);
+  if (!QDir().mkpath(folder)) {
+    State().Failure = QStringLiteral("cannot create the folder ") + folder;
+    return;
+  }
 
   state.FileDate = Date();
   state.FileName = folder + base.fileName() + u'_' +
@@ -76,8 +89,10 @@ void OpenLogFile(const QString& AFileName) {
                    QStringLiteral(".log");
   const bool existed = QFileInfo::exists(state.FileName);
   auto file = std::make_unique<QFile>(state.FileName);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    state.Failure = file->errorString();
     return; // lines are lost until a later attempt succeeds
+  }
   state.NewFile = !existed;
   state.File = std::move(file);
 }
@@ -105,12 +120,11 @@ void WriteLogLine(const QString& AText, bool AWithMilliseconds) {
   if (state.FirstWrite) {
     // Lines of each run are kept apart by one empty line.
     if (!state.NewFile)
-      WriteRaw(*state.File, QString());
+      WriteRaw(state, QString());
     state.FirstWrite = false;
   }
-  WriteRaw(*state.File, AText.isEmpty()
-                            ? QString()
-                            : TimeStamp(AWithMilliseconds) + QStringLiteral("  ") + AText);
+  WriteRaw(state, AText.isEmpty() ? QString()
+                                  : TimeStamp(AWithMilliseconds) + QStringLiteral("  ") + AText);
 }
 
 qint64 LogFileSize(const QString& AFileName) {
@@ -129,6 +143,11 @@ void WriteDebugLog(const QString& AText) {
 bool LogFileOpen() {
   const std::lock_guard guard(LogLock());
   return State().File != nullptr;
+}
+
+QString LogFileFailure() {
+  const std::lock_guard guard(LogLock());
+  return State().Failure;
 }
 
 QString LogFileName() {

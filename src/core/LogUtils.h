@@ -4,7 +4,7 @@
 
 // The daily log file: "<folder>/log/<name>_yyyymmdd.log" beside the program, one
 // time-stamped line per event, UTF-8 with CR LF, flushed line by line. Failures to create,
-// open or write the file are swallowed: logging never interrupts the caller.
+// open or write the file never interrupt the caller; the last one is kept (LogFileFailure).
 
 // Opens the log file for appending (creating it when missing); nothing when already open.
 // A non-empty AFileName becomes the base name (its extension dropped); an empty one keeps
@@ -20,6 +20,9 @@ qint64 LogFileSize(const QString& AFileName);
 // A trace line with milliseconds, only when Config->DebugLog() is on; CR LF becomes a blank.
 void WriteDebugLog(const QString& AText);
 bool LogFileOpen();
+// Why the last attempt to open or write the log file failed; empty while lines reach it
+// (and before anything was tried). The terminal goes on without its log meanwhile.
+QString LogFileFailure();
 // Full path of the open (or last opened) log file; empty before the first open.
 QString LogFileName();
 

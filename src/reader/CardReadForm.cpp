@@ -64,6 +64,7 @@ TfrmCardRead::TfrmCardRead(QWidget* AMainForm) : QWidget(AMainForm, Qt::Window) 
       QStringLiteral("#recInfo { background-color: #4698CB; border: 1px solid #4698CB; }"));
   recInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
   lblInfo = new QLabel(InfoLayout);
+  lblInfo->setTextFormat(Qt::PlainText);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   // 15 from the info area on every side, of which the grid's margins give the first part.
   lblInfo->setContentsMargins(10, 10, 10, 5);
@@ -166,8 +167,9 @@ bool StartReadCard(TfrmCardRead* AForm, TCardNumberReadyProc ACardNumberReady) {
       WriteDebugLog(QStringLiteral("!!CardRead.StartReadCard: port '") + portName +
                     QStringLiteral("' cannot be opened"));
   } else {
-    // The port is not opened again until StopReadCard; say whether it is actually reading.
-    result = reading.Port->ReadThread() != nullptr;
+    // The port is not opened again until StopReadCard: an existing port, even one that failed
+    // to open, counts as started. Whoever needs to know whether cards are read asks the port.
+    result = true;
   }
   if (AForm && AForm->isVisible() && AForm->AutoCancelStartProc())
     AForm->AutoCancelStartProc()();

@@ -65,8 +65,9 @@ extern TfrmCardRead* frmCardRead;
 
 // Creates the reader port from Config's CardReaderPort and starts reading, with
 // ACardNumberReady receiving the card texts. When a port exists already, nothing is created
-// and the callback stays as it is; the result then says whether that port is reading. When
-// AForm is visible its AutoCancelStartProc is called.
+// and the callback stays as it is; the result is then true, even for a port that failed to open
+// (it is not tried again until StopReadCard). When AForm is visible its AutoCancelStartProc is
+// called.
 bool StartReadCard(TfrmCardRead* AForm, TCardNumberReadyProc ACardNumberReady);
 // Stops the reader thread and releases the port (so a changed port name takes effect at the
 // next StartReadCard).

@@ -19,6 +19,7 @@ constexpr int AllergensLineHeight = 14;
 
 QLabel* NewLabel(QWidget* AParent, int ASize, bool ABold, Qt::Alignment AAlignment) {
   auto* label = new QLabel(QStringLiteral(" "), AParent);
+  label->setTextFormat(Qt::PlainText); // dish names come from the server: never markup
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->setAlignment(AAlignment);
   SetTextStyle(label, ASize, ABold, QColor(Qt::white));

@@ -45,11 +45,13 @@ TFoodFreeCateg::TFoodFreeCateg(QWidget* AOwner) : TRectangle(AOwner, QColor::fro
   auto* layout = new TAlignLayout(this);
 
   FLabelCategCode = new QLabel(QStringLiteral(" "), this);
+  FLabelCategCode->setTextFormat(Qt::PlainText);
   FLabelCategCode->setAlignment(Qt::AlignCenter);
   FLabelCategCode->resize(FLabelCategCode->width(), 20);
   layout->Add(FLabelCategCode, TAlign::Top, {5, 2, 5, 0});
 
   FLabelCategName = new QLabel(QStringLiteral(" "), this);
+  FLabelCategName->setTextFormat(Qt::PlainText);
   FLabelCategName->setAlignment(Qt::AlignCenter);
   FLabelCategName->setWordWrap(true);
   layout->Add(FLabelCategName, TAlign::Client, {5, 0, 5, 2});

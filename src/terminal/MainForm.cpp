@@ -2,6 +2,7 @@
 // to its behaviour in the other MainForm*.cpp files.
 #include "terminal/MainForm.h"
 
+#include "admin/LoginGuard.h"
 #include "core/ConfigClass.h"
 #include "core/CustomerClass.h"
 #include "core/FoodClasses.h"

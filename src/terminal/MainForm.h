@@ -18,6 +18,7 @@ class TAlignLayout;
 class TAppUpgrade;
 class TCanteens;
 class TConfig;
+class TLoginGuard;
 class TCurrency;
 class TCustomer;
 class TCustomerPanel;
@@ -432,6 +433,8 @@ private:
   std::unique_ptr<TAppUpgrade> FAppUpgrade;
   // Made on the first card with feedback switched on.
   TCardFeedback* FCardFeedback = nullptr;
+  // Wrong administrator passwords count across openings of the administration screen.
+  std::unique_ptr<TLoginGuard> FLoginGuard;
 };
 
 // The program's main window; set while it exists.

@@ -4,6 +4,7 @@
 #include "terminal/MainForm.h"
 
 #include "admin/AdminForm.h"
+#include "admin/LoginGuard.h"
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/LogUtils.h"
@@ -14,6 +15,7 @@
 #include "terminal/ImageBox.h"
 #include "terminal/Rectangle.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -24,25 +26,48 @@
 
 namespace {
 
-// Passes double clicks on the notice to the main window, which opens administration when
-// the click lies on the logo hidden behind it.
+// Passes taps and double clicks on the notice to the main window, which opens administration
+// when they lie on the logo hidden behind it. A tap waits out the double-click time, so that a
+// double click counts once and not as a tap as well.
 class TOverlayClickFilter : public QObject {
 public:
-  explicit TOverlayClickFilter(TfrmMain* AForm) : QObject(AForm), FForm(AForm) {}
+  explicit TOverlayClickFilter(TfrmMain* AForm) : QObject(AForm), FForm(AForm) {
+    FTapTimer.setSingleShot(true);
+    FTapTimer.setInterval(QApplication::doubleClickInterval());
+    QObject::connect(&FTapTimer, &QTimer::timeout, this, [this] { FForm->OverlayTap(FTapPoint); });
+  }
 
 protected:
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
-    if (AEvent->type() == QEvent::MouseButtonDblClick) {
-      const auto* click = static_cast<QMouseEvent*>(AEvent);
-      auto* overlay = static_cast<QWidget*>(AWatched);
-      FForm->OverlayTap(overlay->mapTo(FForm, click->position().toPoint()));
-      return true;
+    const QEvent::Type type = AEvent->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+      return QObject::eventFilter(AWatched, AEvent);
+    const auto* click = static_cast<QMouseEvent*>(AEvent);
+    const QPoint point = static_cast<QWidget*>(AWatched)->mapTo(FForm, click->position().toPoint());
+    if (type == QEvent::MouseButtonPress) {
+      FPressed = true;
+      FPressPoint = point;
+    } else if (type == QEvent::MouseButtonDblClick) {
+      FPressed = false; // its release is no tap
+      FTapTimer.stop();
+      FForm->OverlayTap(point);
+    } else if (FPressed) {
+      FPressed = false;
+      if ((point - FPressPoint).manhattanLength() <= QApplication::startDragDistance()) {
+        FTapPoint = point;
+        FTapTimer.start();
+      }
     }
-    return QObject::eventFilter(AWatched, AEvent);
+    return true;
   }
 
 private:
   TfrmMain* FForm;
+  QTimer FTapTimer;
+  bool FPressed = false;
+  QPoint FPressPoint;
+  QPoint FTapPoint;
 };
 
 } // namespace
@@ -68,6 +93,9 @@ void TfrmMain::LogoDblClick() {
   admin->setAttribute(Qt::WA_DeleteOnClose);
   admin->SetAutoCancelStartProc([this] { StartAutoCancel(); });
   admin->SetAutoCancelStopProc([this] { StopAutoCancel(); });
+  if (!FLoginGuard)
+    FLoginGuard = std::make_unique<TLoginGuard>();
+  admin->SetLoginGuard(FLoginGuard.get());
   const int result = admin->exec();
   if (admin)
     admin->deleteLater();
@@ -102,6 +130,9 @@ void TfrmMain::OverlayDblClick() {
 void TfrmMain::StartAutoCancel() {
   if (AutoCancelTimer->isActive())
     StopAutoCancel();
+  // An automatic-cancel time of 0 means none: a Qt timer of 0 ms would fire at once.
+  if (AutoCancelTimer->interval() <= 0)
+    return;
   AutoCancelTimer->start();
   StartTimeoutProgress(AutoCancelTimer->interval() / 1000);
 }

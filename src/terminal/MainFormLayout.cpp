@@ -7,6 +7,7 @@
 #include "terminal/AlignLayout.h"
 #include "terminal/AllergensLegend.h"
 #include "terminal/CellGridLayout.h"
+#include "terminal/CountdownBar.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/GridPanelLayout.h"
 #include "terminal/ImageBox.h"
@@ -48,6 +49,8 @@ template <typename T> T* Sized(T* AWidget, int AWidth, int AHeight) {
 QLabel* NewLabel(QWidget* AParent, const char* AName, const QString& AText = QStringLiteral(" ")) {
   auto* label = new QLabel(AText, AParent);
   label->setObjectName(QLatin1String(AName));
+  // Diner, canteen and dish names come from the server: shown as typed, never as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 
@@ -304,6 +307,9 @@ void TfrmMain::CreateReportPages() {
        Column("colStorno", "Stornované", K::Text, 100),
        Column("colExchange", "V burze", K::Text, 100), Column("colPrice", "Cena", K::Money, 80)});
   GridCustOrders->setObjectName(QStringLiteral("GridCustOrders"));
+  // A long canteen or meal name is cut off by its cell, one line, without an ellipsis.
+  GridCustOrders->setTextElideMode(Qt::ElideNone);
+  GridCustOrders->setWordWrap(false);
   LayoutOf(tabCustOrders)->Add(GridCustOrders, TAlign::Client, {5, 5, 5, 5});
 
   TAlignLayout* mainDish = nullptr;
@@ -351,7 +357,7 @@ void TfrmMain::CreateBottomBar(TAlignLayout* AMainLayout) {
   // the side margins for the text to stay readable.
   bottom->Add(lblTerminalCode, TAlign::Right, {5, 1, 5, 1});
   bottom->SetAutoSize(lblTerminalCode, true);
-  ProgressBar = new QProgressBar(BottomLayout);
+  ProgressBar = new TCountdownBar(BottomLayout);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setOrientation(Qt::Horizontal);
   ProgressBar->setTextVisible(false);

@@ -263,6 +263,7 @@ void TfrmMain::ShowCustOrdersDetails() {
       QList<double>(std::max<qsizetype>(SideDishRows, sideDishes.size()), SideDishRowPercent));
   for (const TOrderRowsItem* row : sideDishes) {
     auto* label = new QLabel(DishText(*row), SideGridLayout);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("lblSideDish"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextStyle(label, 16, true);

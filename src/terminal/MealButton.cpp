@@ -10,6 +10,7 @@
 namespace {
 QLabel* NewLabel(QWidget* AParent) {
   auto* label = new QLabel(QStringLiteral(" "), AParent);
+  label->setTextFormat(Qt::PlainText); // server texts: never markup
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->setAlignment(Qt::AlignCenter);
   return label;

@@ -111,6 +111,9 @@ int RunZorbenu(int argc, char* argv[]) {
     return RunUpgradeNotice(120000);
   HttpGlobalInit();
   return RunTerminal(ParseProgramOptions(QApplication::arguments()), [](const QString& AText) {
-    QMessageBox::critical(nullptr, ApplicationTitle, AText, QMessageBox::Ok);
+    // The text may quote the INI file or its error: shown as it is, never as markup.
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, AText, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
   });
 }

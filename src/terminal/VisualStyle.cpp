@@ -5,8 +5,8 @@
 
 QString BuiltInStyleSheet() {
   return QStringLiteral(R"(
-TfrmMain { background-color: #1c262e; }
-QLabel { color: #e8eef3; }
+TfrmMain, TfrmAdmin { background-color: #1c262e; }
+QLabel, QRadioButton, QCheckBox { color: #e8eef3; }
 QPushButton {
   color: #ffffff; background-color: #33495a; border: 1px solid #4d6a80;
   border-radius: 6px; font-size: 14px; font-weight: bold; padding: 2px;
@@ -17,6 +17,8 @@ QPushButton:disabled { color: #7c8b97; background-color: #27333c; border-color: 
 QPushButton[styleLookup="buttonstyle32left"] {
   text-align: left; padding-left: 10px; font-size: 18px;
 }
+QPushButton[styleLookup="buttonstyle32center"] { font-size: 18px; }
+TfrmAdmin QPushButton[styleLookup="buttonstyle32left"] { font-size: 16px; padding-left: 6px; }
 QPushButton[tabButton="true"] { font-size: 12px; padding: 1px; }
 TMealButton { background-color: #2a3c4a; }
 TFoodFreeButton { background-color: #3a5062; text-align: left; }

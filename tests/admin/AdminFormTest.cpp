@@ -1,16 +1,22 @@
 #include "admin/AdminForm.h"
 #include "admin/DataModule.h"
+#include "admin/LoginGuard.h"
 #include "admin/MsgDlgForm.h"
 #include "admin/TouchKeybdFmx.h"
+#include "core/Clock.h"
 #include "core/ConfigClass.h"
 #include "core/Globals.h"
 #include "core/InfoClass.h"
+#include "core/LogUtils.h"
 #include "support/ModalHelper.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +104,8 @@ protected:
     FForm->btnLogin->click();
   }
 
+  TManualClock FClock{TDateTime(45000.5)};
+  TClockOverride FClockOverride{FClock};
   QTemporaryDir FDir;
   std::unique_ptr<TConfig> FConfig;
   TInfo FInfo;
@@ -126,7 +134,7 @@ TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet
   EXPECT_FALSE(FForm->btnLogin->visibleRegion().isEmpty());
 
   const QStringList values = FForm->InfoValues();
-  ASSERT_EQ(values.size(), 8);
+  ASSERT_EQ(values.size(), 9);
   EXPECT_LE(values[1].size(), 15);
   EXPECT_EQ(values[3], QStringLiteral("T01"));
   EXPECT_EQ(values[4], QStringLiteral("J1"));
@@ -140,6 +148,53 @@ TEST_F(AdminForm, ShowingStartsTheCountdownOnTheLoginPageWithTheInformationSheet
             QStringLiteral("Informácie o terminále"));
 }
 
+TEST_F(AdminForm, InformationSheetSaysWhenTheLogCannotBeWritten) {
+  ResetLogFileState();
+  // A file named "log" where the log folder belongs: no log can be written.
+  WriteIni("[config]\r\n");
+  {
+    QFile blocker(FDir.filePath(QStringLiteral("log")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  OpenLogFile(FDir.filePath(QStringLiteral("Zorbenu")));
+  WriteLogLine(QStringLiteral("!!REST exception: "));
+  Open();
+  const QStringList values = FForm->InfoValues();
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_TRUE(values[8].startsWith(QStringLiteral("nedá sa zapisovať (")))
+      << values[8].toStdString();
+  EXPECT_EQ(FForm->findChild<QLabel*>(QStringLiteral("lblInfo91"))->text(),
+            QStringLiteral("Log súbor:"));
+  delete FForm.data();
+  // A log that works again leaves the row empty.
+  ASSERT_TRUE(QFile::remove(FDir.filePath(QStringLiteral("log"))));
+  WriteLogLine(QStringLiteral("again"));
+  Open();
+  EXPECT_TRUE(FForm->InfoValues()[8].isEmpty());
+  ResetLogFileState();
+}
+
+TEST_F(AdminForm, InformationSheetDateSuffixIpCellAndPlainTexts) {
+  // The program file's date follows its version in parentheses.
+  {
+    QFile program(FConfig->ProgramFile());
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(program.setFileTime(QDateTime(QDate(2024, 3, 15), QTime(10, 0)),
+                                    QFileDevice::FileModificationTime));
+  }
+  Open();
+  const QStringList values = FForm->InfoValues();
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_EQ(values[5], FConfig->AppVerStr() + QStringLiteral(" (15.03.2024)"));
+  // The IP cell holds one IPv4 address in dotted form (at least the loopback).
+  QHostAddress address;
+  EXPECT_TRUE(address.setAddress(values[2])) << values[2].toStdString();
+  EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
+  // Names from the system, the INI and the server never turn into markup.
+  for (const QLabel* label : FForm->findChildren<QLabel*>())
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
 TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
   Open();
   for (const char* wrong : {"secret1", "SECRET1", "Secret", "Secret12", ""}) {
@@ -151,6 +206,8 @@ TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
   EXPECT_TRUE(FModals.Shown().isEmpty());
   EXPECT_EQ(FStops, 0);
 
+  // Five wrong tries make the next one wait (see WrongPasswordsInARowMakeTheNextTryWait).
+  FClock.AdvanceMSecs(30 * 1000);
   // Enter in the field logs in as the button does.
   FForm->edtPsw->setText(QStringLiteral("Secret1"));
   QTest::keyClick(FForm->edtPsw, Qt::Key_Return);
@@ -158,6 +215,119 @@ TEST_F(AdminForm, OnlyTheExactPasswordLogsIn) {
   EXPECT_EQ(FForm->lblCaption->text(), QStringLiteral("ADMIN"));
   EXPECT_EQ(FStops, 1);
   EXPECT_EQ(FForm->TabControlAdmin->currentWidget(), FForm->tabEmpty);
+}
+
+TEST_F(AdminForm, WrongPasswordsInARowMakeTheNextTryWait) {
+  // Kept by the opener, so that closing and opening the screen again starts nothing over.
+  TLoginGuard guard;
+  Open();
+  FForm->SetLoginGuard(&guard);
+  const auto waitText = [this] { return FForm->lblLoginWait->text(); };
+  for (int i = 0; i < 4; ++i)
+    Login(QStringLiteral("guess"));
+  EXPECT_TRUE(waitText().isEmpty());
+  Login(QStringLiteral("guess")); // the fifth
+  EXPECT_TRUE(waitText().contains(QStringLiteral("30 s"))) << waitText().toStdString();
+
+  // While the wait runs, even the right password is not taken.
+  FClock.AdvanceMSecs(29 * 1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+  EXPECT_TRUE(waitText().contains(QStringLiteral("1 s"))) << waitText().toStdString();
+
+  // The next wrong try after the wait doubles it, also on a screen opened anew.
+  FClock.AdvanceMSecs(1000);
+  FForm->UpdateLoginWait();
+  EXPECT_TRUE(waitText().isEmpty());
+  Login(QStringLiteral("guess"));
+  delete FForm.data();
+  Open();
+  FForm->SetLoginGuard(&guard);
+  EXPECT_TRUE(waitText().contains(QStringLiteral("60 s"))) << waitText().toStdString();
+  FClock.AdvanceMSecs(59 * 1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmLogin);
+
+  // The right password after the wait logs in and starts the count over.
+  FClock.AdvanceMSecs(1000);
+  Login();
+  EXPECT_EQ(FForm->TabControlMain->currentWidget(), FForm->tabAdmFunc);
+  EXPECT_TRUE(waitText().isEmpty());
+  EXPECT_EQ(guard.Failures(), 0);
+  EXPECT_EQ(guard.SecondsToWait(), 0);
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+}
+
+TEST_F(AdminForm, TerminalPasswordIsMaskedUnlessHeldOpen) {
+  Open();
+  Login();
+  FForm->btnConfig->click();
+  EXPECT_EQ(FForm->edtTerminalPsw->text(), QStringLiteral("term-pass"));
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
+  QTest::mousePress(FForm->btnShowTerminalPsw, Qt::LeftButton);
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Normal);
+  QTest::mouseRelease(FForm->btnShowTerminalPsw, Qt::LeftButton);
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(FForm->btnShowTerminalPsw->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(AdminForm, TopBarAndHttpsBoxKeepTheirPlaces) {
+  Open();
+  FForm->resize(1024, 768);
+  QCoreApplication::processEvents();
+  const auto x = [this](QWidget* AWidget) { return AWidget->mapTo(FForm.data(), QPoint()).x(); };
+  // Idle: Save hidden, and the keyboard button does not move into its place.
+  EXPECT_EQ(x(FForm->btnKeybd), 609);
+  EXPECT_EQ(x(FForm->btnClose), 889);
+  Login();
+  FForm->btnConfig->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(x(FForm->btnKeybd), 609);
+  EXPECT_EQ(x(FForm->btnSave), 749);
+  EXPECT_EQ(x(FForm->btnClose), 889);
+  EXPECT_EQ(FForm->btnKeybd->mapTo(FForm.data(), QPoint()).y(), 5);
+  EXPECT_EQ(FForm->chbHttps->pos(), QPoint(450, 80));
+}
+
+TEST_F(AdminForm, TheApplicationStyleDressesTheScreen) {
+  const QString previous = qApp->styleSheet();
+  qApp->setStyleSheet(QStringLiteral(
+      "TfrmAdmin { background-color: #ff0000; }"
+      "QPushButton[styleLookup=\"buttonstyle32left\"] { background-color: #00ff00; border: none; }"
+      "QPushButton[styleLookup=\"buttonstyle32center\"] { background-color: #0000ff; border: none; "
+      "}"));
+  Open();
+  FForm->resize(1024, 768);
+  QCoreApplication::processEvents();
+  const QImage image = FForm->grab().toImage();
+  qApp->setStyleSheet(previous);
+  // An empty spot of the login page, and a corner of each top-bar button.
+  EXPECT_EQ(image.pixelColor(900, 700), QColor(0xff, 0, 0));
+  const auto corner = [this, &image](QWidget* AButton) {
+    return image.pixelColor(AButton->mapTo(FForm.data(), QPoint(3, 3)));
+  };
+  EXPECT_EQ(corner(FForm->btnClose), QColor(0, 0xff, 0));
+  EXPECT_EQ(corner(FForm->btnKeybd), QColor(0, 0, 0xff));
+}
+
+TEST_F(AdminForm, MessageDialogIsNeverCoveredByTheKeyboard) {
+  Open();
+  Login();
+  FForm->btnKeybd->click();
+  ASSERT_NE(TouchKeyboard(), nullptr);
+  EXPECT_TRUE(TouchKeyboard()->isVisible());
+  bool keyboardShownOverMessage = true;
+  FModals.Expect([&keyboardShownOverMessage](QWidget* AModal) {
+    keyboardShownOverMessage = TouchKeyboard() && TouchKeyboard()->isVisible();
+    ClickButtonIn(AModal, QStringLiteral("OK"));
+  });
+  FForm->btnChangeAdminPsw->click();
+  FForm->btnSave->click(); // both fields empty: a warning
+  EXPECT_TRUE(FModals.WasShown(QStringLiteral("Heslo musí byť zadané!")));
+  EXPECT_FALSE(keyboardShownOverMessage);
+  // Back where it was for the next field.
+  ASSERT_NE(TouchKeyboard(), nullptr);
+  EXPECT_TRUE(TouchKeyboard()->isVisible());
 }
 
 TEST_F(AdminForm, EditorShowsTheConfiguration) {
@@ -178,7 +348,8 @@ TEST_F(AdminForm, EditorShowsTheConfiguration) {
   EXPECT_EQ(FForm->edtReaderPort->text(), QStringLiteral("12"));
   EXPECT_EQ(FForm->edtTerminalCode->text(), QStringLiteral("T01"));
   EXPECT_EQ(FForm->edtTerminalPsw->text(), QStringLiteral("term-pass"));
-  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Normal);
+  // Masked; held open by its button (TerminalPasswordIsMaskedUnlessHeldOpen).
+  EXPECT_EQ(FForm->edtTerminalPsw->echoMode(), QLineEdit::Password);
   EXPECT_EQ(FForm->edtCanteen->text(), QStringLiteral("J1"));
   EXPECT_TRUE(FForm->rbtFontLarge->isChecked());
   EXPECT_EQ(FForm->edtAmountReportDays->text(), QStringLiteral("5"));

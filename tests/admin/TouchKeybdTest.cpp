@@ -68,6 +68,30 @@ TEST_F(TouchKeybd, KeysTypeIntoTheFocusedField) {
   EXPECT_EQ(FKeybd->Key(QStringLiteral("ButtonQ"))->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(TouchKeybd, RightBlockKeysLineUpWithTheQuarterRows) {
+  QCoreApplication::processEvents();
+  const auto rect = [this](const char* AName) {
+    const QPushButton* key = FKeybd->Key(QLatin1String(AName));
+    return QRect(key->mapTo(FKeybd, QPoint(0, 0)), key->size());
+  };
+  const QRect esc = rect("ButtonEsc"), tab = rect("ButtonTab"), caps = rect("ButtonCaps"),
+              shift = rect("ButtonShift");
+  const QRect backspace = rect("ButtonBackspace"), enter = rect("ButtonEnter"),
+              up = rect("ButtonUp");
+  // Four equal rows: 216 high blocks, a quarter each.
+  EXPECT_NEAR(tab.top() - esc.top(), 54, 1);
+  EXPECT_EQ(backspace.top(), esc.top());
+  EXPECT_EQ(backspace.height(), esc.height());
+  // Enter spans rows 2 and 3: from Tab's top to Caps's bottom.
+  EXPECT_EQ(enter.top(), tab.top());
+  EXPECT_EQ(enter.bottom(), caps.bottom());
+  EXPECT_NEAR(enter.height(), 2 * esc.height() + (tab.top() - esc.bottom() - 1), 1);
+  // Up sits in row 4, level with Shift, in the left column.
+  EXPECT_EQ(up.top(), shift.top());
+  EXPECT_EQ(up.height(), shift.height());
+  EXPECT_LT(up.right(), backspace.center().x());
+}
+
 TEST_F(TouchKeybd, ShiftTypesOneShiftedCharacterAndReleases) {
   Touch({"ButtonShift"});
   EXPECT_TRUE(FKeybd->ShiftLatched());

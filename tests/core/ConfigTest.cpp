@@ -36,6 +36,19 @@ protected:
     ASSERT_TRUE(AConfig.LoadFromFile());
   }
 
+  // Loading raises the error of an unreadable file and leaves the configuration not loaded.
+  static void ExpectUnreadable(TConfig& AConfig) {
+    try {
+      AConfig.LoadFromFile();
+      ADD_FAILURE() << "no error raised";
+    } catch (const EZorbenuError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid configuration: '")))
+          << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().endsWith(u'\''));
+    }
+    EXPECT_FALSE(AConfig.Loaded());
+  }
+
   QTemporaryDir FDir;
 };
 
@@ -168,6 +181,9 @@ int Allergens(const TConfig& A) {
 int Feedback(const TConfig& A) {
   return A.CardFeedback();
 }
+int AutoClose(const TConfig& A) {
+  return A.AutoCancelTimeout();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigKeyCase,
@@ -184,7 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TKeyCase{"showallergens=0", "showallergens=0", Allergens, 0},
                       TKeyCase{"ShowAllergens=x", "ShowAllergens=0", Allergens, 0},
                       TKeyCase{"CardFeedback=1", "", Feedback, 1},
-                      TKeyCase{"CardFeedback=abc", "", Feedback, 0}));
+                      TKeyCase{"CardFeedback=abc", "", Feedback, 0},
+                      // 0 is "no automatic close"; a negative time means the same, and a time
+                      // beyond a day must not overflow the timer's milliseconds.
+                      TKeyCase{"AutoCloseTimeout=0", "", AutoClose, 0},
+                      TKeyCase{"AutoCloseTimeout=-5", "", AutoClose, 0},
+                      TKeyCase{"AutoCloseTimeout=99999999", "", AutoClose, 86400},
+                      TKeyCase{"AutoCloseTimeout=86400", "", AutoClose, 86400}));
 
 TEST_F(ConfigFixture, AllergenDisplaySwitchedOnIsSavedAndOffOnlyWhereTheKeyWas) {
   TConfig config(ProgramFile());
@@ -195,6 +217,21 @@ TEST_F(ConfigFixture, AllergenDisplaySwitchedOnIsSavedAndOffOnlyWhereTheKeyWas) 
   config.SetShowAllergens(false);
   ASSERT_TRUE(config.SaveToFile());
   EXPECT_TRUE(ReadIni().contains("\r\nShowAllergens=0\r\n")) << ReadIni().data();
+}
+
+TEST_F(ConfigFixture, OversizedFileIsRefusedAsUnreadable) {
+  // A valid configuration padded past 1 MB: refused before it is read, not parsed.
+  QByteArray content("[config]\r\nServerIP=big.local\r\n");
+  content += QByteArray(1024 * 1024, ';') + "\r\n";
+  WriteIni(content);
+  TConfig config(ProgramFile());
+  ExpectUnreadable(config);
+  EXPECT_NE(config.ServerIP(), QStringLiteral("big.local"));
+  // Exactly at the limit it still loads.
+  WriteIni(
+      ("[config]\r\nServerIP=big.local\r\n;" + QByteArray(1024 * 1024, ';')).left(1024 * 1024));
+  EXPECT_TRUE(config.LoadFromFile());
+  EXPECT_EQ(config.ServerIP(), QStringLiteral("big.local"));
 }
 
 TEST_F(ConfigFixture, FolderRuleForHelpFiles) {
@@ -283,15 +320,7 @@ TEST_F(ConfigFixture, UnreadableAndUnwritableFilesRaiseTheirMessages) {
     GTEST_SKIP() << "no /proc/self/mem";
   ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), IniPath()));
   TConfig config(ProgramFile());
-  try {
-    config.LoadFromFile();
-    ADD_FAILURE() << "no error raised";
-  } catch (const EZorbenuError& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid configuration: '")))
-        << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().endsWith(u'\''));
-  }
-  EXPECT_FALSE(config.Loaded());
+  ExpectUnreadable(config);
   try {
     config.SaveToFile();
     ADD_FAILURE() << "no error raised";

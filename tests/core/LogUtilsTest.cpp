@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TDateTime At(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, int AMSec = 0) {
@@ -174,6 +176,44 @@ TEST(LogFileSize, SizeOrMinusOne) {
   file.write("12345");
   file.close();
   EXPECT_EQ(LogFileSize(path), 5);
+}
+
+// A log that cannot be written at all leaves the caller running and says why, until a line
+// reaches a file again.
+TEST_F(LogFixture, UnwritableLogIsReportedNotRaised) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Break;
+  };
+  const TCase cases[] = {
+      // The "log" folder cannot be made: a file of that name is in the way (also for root).
+      {"no folder", [this] { Write(FDir.filePath(QStringLiteral("log")), "x"); }},
+      // The disk is full: the day's file is the full device.
+      {"no space",
+       [this] {
+         QDir().mkpath(FDir.filePath(QStringLiteral("log")));
+         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), LogPath("20240131")));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetLogFileState();
+    QDir(FDir.path()).removeRecursively();
+    QDir().mkpath(FDir.path());
+    c.Break();
+    EXPECT_TRUE(LogFileFailure().isEmpty());
+    OpenLogFile(Base());
+    WriteLogLine(QStringLiteral("frmMain.ConfirmFoodOrderedDelivery"));
+    WriteLogLine(QStringLiteral("frmMain.ConfirmFoodOrderedDelivery"));
+    EXPECT_FALSE(LogFileFailure().isEmpty());
+    // Repaired: the next line is written and the failure is over.
+    CloseLogFile();
+    QFile::remove(FDir.filePath(QStringLiteral("log")));
+    QFile::remove(LogPath("20240131"));
+    WriteLogLine(QStringLiteral("again"));
+    EXPECT_TRUE(LogFileFailure().isEmpty()) << LogFileFailure().toStdString();
+    EXPECT_TRUE(Read(LogPath("20240131")).endsWith("  again\r\n"));
+  }
 }
 
 } // namespace

@@ -135,9 +135,10 @@ TEST_F(CardRead, PortThatCannotOpenIsNotRetriedUntilStopped) {
   EXPECT_FALSE(StartReadCard(nullptr, Collector()));
   TComPort* const port = ReadCardPort();
   ASSERT_NE(port, nullptr);
-  // Still the broken port, and still no reading.
-  EXPECT_FALSE(StartReadCard(nullptr, Collector()));
+  // Still the broken port, not tried again: an existing port counts as started.
+  EXPECT_TRUE(StartReadCard(nullptr, Collector()));
   EXPECT_EQ(ReadCardPort(), port);
+  EXPECT_EQ(port->ReadThread(), nullptr);
   StopReadCard();
   EXPECT_EQ(ReadCardPort(), nullptr);
   ASSERT_TRUE(StartOnPty());

@@ -7,6 +7,7 @@
 #include "terminal/ImageBox.h"
 #include "terminal/Rectangle.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,24 @@ TEST_F(AdminAccessTest, AutoCancelClosesTheScreenAfterItsInterval) {
   EXPECT_TRUE(FForm->lblTerminalCode->isVisibleTo(FForm.get()));
 }
 
+TEST_F(AdminAccessTest, AutoCancelTimeOfZeroNeverClosesTheScreenAndShowsNoBar) {
+  Start();
+  FForm->AutoCancelTimer->setInterval(0 * 1000); // AutoCloseTimeout=0
+  bool stillOpen = false;
+  FModals.Expect(OnAdmin([&stillOpen](TfrmAdmin* AAdmin) {
+    QPointer<TfrmAdmin> admin(AAdmin);
+    QTest::qWait(50);
+    stillOpen = admin && admin->isVisible();
+    if (admin)
+      admin->btnClose->click();
+  }));
+  FForm->LogoDblClick();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(FSeen.BarVisible);
+  EXPECT_FALSE(FForm->AutoCancelTimer->isActive());
+  EXPECT_TRUE(FForm->lblTerminalCode->isVisibleTo(FForm.get()));
+}
+
 TEST_F(AdminAccessTest, LoginStopsTheAutoCancel) {
   Start();
   FForm->AutoCancelTimer->setInterval(30);
@@ -195,6 +214,16 @@ TEST_F(AdminAccessTest, CountdownBar) {
     }
   }
   EXPECT_EQ(FForm->ProgressBarUpdateTimer->interval(), 1020);
+  // A countdown of 1 s (maximum 0) is a still, empty bar, drawn as a bar of 1 run down to 0,
+  // never a moving busy indicator.
+  FForm->StartTimeoutProgress(1);
+  const QImage maxZero = FForm->ProgressBar->grab().toImage();
+  QTest::qWait(60);
+  EXPECT_EQ(FForm->ProgressBar->grab().toImage(), maxZero);
+  FForm->StartTimeoutProgress(2);
+  FForm->UpdateProgressBarTimerTimer();
+  ASSERT_EQ(FForm->ProgressBar->value(), 0);
+  EXPECT_EQ(FForm->ProgressBar->grab().toImage(), maxZero);
   FForm->StartTimeoutProgress(3);
   for (int expected : {1, 0, 0}) {
     FForm->UpdateProgressBarTimerTimer();
@@ -261,4 +290,25 @@ TEST_F(AdminAccessTest, AdministrationDuringAnOutageHoldsEverythingAndReloadsOnc
   EXPECT_EQ(after.count("canteens"), 1);
   EXPECT_EQ(after.count("customer"), 1);
   EXPECT_FALSE(FForm->ConnectionLost());
+}
+
+TEST_F(AdminAccessTest, SingleTapOnTheNoticeOpensOnlyOnTheLogo) {
+  Start();
+  FForm->ShowNotice(QStringLiteral("CHYBA PRIPOJENIA..."));
+  ASSERT_TRUE(FForm->Overlay->isVisible());
+  const auto tap = [this](QPoint AInForm) {
+    QTest::mouseClick(FForm->Overlay, Qt::LeftButton, {},
+                      FForm->Overlay->mapFrom(FForm.get(), AInForm));
+  };
+  tap(QPoint(FForm->width() - 20, 300));
+  QTest::qWait(2 * QApplication::doubleClickInterval());
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+
+  FModals.Expect(OnAdmin([](TfrmAdmin* AAdmin) { AAdmin->btnClose->click(); }));
+  tap(LogoCentre());
+  EXPECT_TRUE(ProcessEventsUntil([this] { return !FModals.Shown().isEmpty(); }));
+  EXPECT_TRUE(FSeen.Open);
+  // Nothing more follows the one tap.
+  QTest::qWait(2 * QApplication::doubleClickInterval());
+  EXPECT_EQ(FModals.Shown().size(), 1);
 }

@@ -151,6 +151,17 @@ TEST_F(MainFormTest, RegionsFollowThePage) {
 
 // Start-up: the notice while connecting, then info, canteens and the periods of the
 // configured canteen, landing on the ordered-food view.
+// Every text the main window shows in a label (diner, canteen and dish names from the server,
+// notices) is plain text: markup in a name shows as typed.
+TEST_F(MainFormTest, EveryLabelShowsPlainText) {
+  Start();
+  const QList<QLabel*> labels = FForm->findChildren<QLabel*>();
+  ASSERT_FALSE(labels.isEmpty());
+  for (const QLabel* label : labels)
+    EXPECT_EQ(label->textFormat(), Qt::PlainText)
+        << label->objectName().toStdString() << ": " << label->text().toStdString();
+}
+
 TEST_F(MainFormTest, StartupLoadsInfoCanteensAndMeals) {
   SetMeals({{QStringLiteral("OBED"), Monday, 660, 870}});
   Start();

@@ -10,10 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
-#include <QStyle>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -301,6 +301,9 @@ TEST_F(ReportsTest, DinerOrdersAndTheirDishes) {
       2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
   EXPECT_LE(grid->fontMetrics().horizontalAdvance(dateCell.data().toString()) + margins,
             grid->columnWidth(0));
+  // A text longer than its cell is cut by the cell on one line, not elided with "…".
+  EXPECT_EQ(grid->textElideMode(), Qt::ElideNone);
+  EXPECT_FALSE(grid->wordWrap());
 
   EXPECT_EQ(grid->Selected(), 0);
   EXPECT_EQ(FForm->lblMainName->text(), "2 - Rezeň");

@@ -5,9 +5,10 @@
 #include "terminal/FoodFreeButton.h"
 #include "terminal/FoodFreeCateg.h"
 
+#include "terminal/MealButton.h"
 #include <QFontMetrics>
 #include <QLabel>
-#include "terminal/MealButton.h"
+#include <QPalette>
 
 #include <QWidget>
 
@@ -220,4 +221,68 @@ TEST(FoodFreeCategTest, EveryCategoryNameFitsItsTile) {
       EXPECT_LE(metrics.horizontalAdvance(word), 40) << name;
     EXPECT_GE(label->font().pixelSize(), 8) << name;
   }
+}
+
+TEST(MealButtonTest, ActiveNumberAndCodeTurnYellowTheRestStaysWhite) {
+  QWidget strip;
+  TMealButton button(&strip);
+  button.SetNumber(3);
+  button.SetCode(QStringLiteral("OBED"));
+  const auto colour = [&button](const QString& AText) {
+    for (QLabel* label : button.findChildren<QLabel*>())
+      if (label->text() == AText) {
+        label->ensurePolished();
+        return label->palette().color(QPalette::WindowText);
+      }
+    return QColor();
+  };
+  const QColor white(Qt::white), yellow(0xFF, 0xFF, 0x00);
+  EXPECT_EQ(colour(QStringLiteral("3")), white);
+  EXPECT_EQ(colour(QStringLiteral("OBED")), white);
+  button.SetActive(true);
+  EXPECT_EQ(colour(QStringLiteral("3")), yellow);
+  EXPECT_EQ(colour(QStringLiteral("OBED")), yellow);
+  button.SetActive(false);
+  EXPECT_EQ(colour(QStringLiteral("3")), white);
+  EXPECT_EQ(colour(QStringLiteral("OBED")), white);
+}
+
+TEST(CustomerPanelTest, OneRowPanelSizePerFontSize) {
+  TQueue queue;
+  const struct {
+    int Column;
+    QSize Size;
+  } cases[] = {{1, {600, 100}}, {2, {600, 115}}, {3, {600, 130}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(queue.Panel(QStringLiteral("Guláš"), c.Column)->size(), c.Size) << c.Column;
+}
+
+// Names from the server are shown as typed: markup stays literal text, never big red letters
+// or a picture from a local file.
+TEST(WidgetTexts, ServerTextsAreNeverMarkup) {
+  const QString markup =
+      QStringLiteral("<b><font color=red size=7>Rezeň</font></b><img src=/etc/x.png>");
+  QWidget parent;
+  TMealButton meal(&parent);
+  meal.SetCode(markup);
+  TFoodFreeButton dish(&parent, 160);
+  dish.SetFoodName(markup);
+  TFoodFreeCateg categ(&parent);
+  categ.SetCategName(markup);
+  for (QWidget* widget : {static_cast<QWidget*>(&meal), static_cast<QWidget*>(&dish),
+                          static_cast<QWidget*>(&categ)}) {
+    SCOPED_TRACE(widget->metaObject()->className());
+    bool shown = false;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+      shown = shown || label->text() == markup;
+    }
+    EXPECT_TRUE(shown);
+  }
+  // The delivery panel draws its texts itself, as plain text.
+  TQueue queue;
+  TCustomerPanel* panel = queue.Panel(markup);
+  panel->SetCustomerName(markup);
+  EXPECT_EQ(panel->FoodName(), markup);
+  EXPECT_EQ(panel->CustomerName(), markup);
 }
