@@ -6,6 +6,7 @@
 #include "core/CustomerClass.h"
 #include "core/FoodClasses.h"
 #include "core/Globals.h"
+#include "server/FolderFilesClass.h"
 #include "terminal/CustomerPanel.h"
 #include "terminal/FlowLayout.h"
 #include "terminal/FoodFreeButton.h"
@@ -627,4 +628,25 @@ TEST_F(FoodFreeTest, SaleDoesNotOutliveATripToTheLogView) {
     for (const TFoodFreeButton* button : FForm->FoodFreeButtons())
       EXPECT_EQ(button->Meal(), FForm->ActiveMealIndex() == 0 ? "OBED" : "VECERA");
   }
+}
+
+// A downloaded upgrade never installs under a sale being put together: the selected dishes
+// stay until the staff confirm or cancel, and only then is the upgrade taken up.
+TEST_F(FoodFreeTest, PendingUpgradeWaitsForTheSaleToEnd) {
+  ServeDinerOne();
+  Tap("A", 1);
+  Tap("B", 1);
+  // A zip that is not there makes the install give up at once, which shows it was tried.
+  AppUpgrade->SetValues(1, 3, 100, TDateTime());
+  AppUpgrade->SetAvailable(true);
+  TickAt(11, 51);
+  QTest::qWait(50);
+  EXPECT_TRUE(FForm->AppUpgradeAvailable());
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1", "B1"}));
+  EXPECT_TRUE(FForm->isVisible());
+
+  // The cancel button, as the staff press it: the install follows once its turn has ended.
+  FForm->btnFoodFreeCancel->click();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !FForm->AppUpgradeAvailable(); }));
+  EXPECT_TRUE(SelectedDishes().isEmpty());
 }
