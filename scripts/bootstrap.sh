@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpugixml-dev libssl-dev libzip-dev
   libcpp-httplib-dev libsqlite3-dev openssl
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
+  clang libclang-rt-14-dev faketime sqlite3
 )
 
 missing=()

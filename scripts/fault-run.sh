@@ -14,10 +14,17 @@
 #   FAULT_MEMORY_SECONDS sample the terminal's memory this often into memory.csv (default 0: off)
 #   FAULT_BUILD_DIR      build folder with the terminal and the tools (default build/, built here)
 #   FAULT_DIR            working folder, kept afterwards (default fault/)
-#   FAULT_DISPLAY        X display number for Xvfb (default: the first free one from 99)
+#   FAULT_DISPLAY        X display number for an Xvfb of our own (default: xvfb-run picks one)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+
+# Without a display number of its own the run takes a free one through xvfb-run.
+if [ -z "${FAULT_DISPLAY:-}" ] && [ -z "${FAULT_UNDER_XVFB:-}" ]; then
+  bash scripts/bootstrap.sh
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    env FAULT_UNDER_XVFB=1 bash "$ROOT/scripts/fault-run.sh" "$@"
+fi
 
 CARDS=${FAULT_CARDS:-100}
 SERVER_KILLS=${FAULT_SERVER_KILLS:-10}
@@ -145,20 +152,14 @@ SQL
 sqlite3 "$OUT/server.db" "SELECT id FROM orders WHERE delivered = 1" >"$OUT/delivered-before.txt"
 
 # --- virtual display and card reader ----------------------------------------------------------
-if [ -n "${FAULT_DISPLAY:-}" ]; then
-  SCREEN=$FAULT_DISPLAY
-else
-  SCREEN=99
-  while [ -e "/tmp/.X$SCREEN-lock" ] || [ -e "/tmp/.X11-unix/X$SCREEN" ]; do
-    SCREEN=$((SCREEN + 1))
-  done
-fi
-Xvfb ":$SCREEN" -screen 0 1024x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$SCREEN"
-if ! wait_for "[ -e /tmp/.X11-unix/X$SCREEN ]"; then
-  echo "Xvfb did not start; see $OUT/xvfb.log" >&2
-  exit 1
+if [ -z "${FAULT_UNDER_XVFB:-}" ]; then
+  Xvfb ":$FAULT_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$FAULT_DISPLAY"
+  if ! wait_for "[ -e /tmp/.X11-unix/X$FAULT_DISPLAY ]"; then
+    echo "Xvfb did not start; see $OUT/xvfb.log" >&2
+    exit 1
+  fi
 fi
 
 mkfifo "$OUT/cards"
