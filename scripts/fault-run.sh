@@ -98,9 +98,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Waits up to ten seconds for a condition, or as many tenths of a second as the second argument.
 wait_for() {
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 "${2:-100}"); do
     if eval "$1"; then return 0; fi
     sleep 0.1
   done
@@ -131,9 +132,12 @@ kill_server() {
 }
 
 start_server --demo
-# Enough open lunch orders for a long session: each diner with a lunch order today gets copies
-# of it, so most cards queue panels to hand out or cancel.
-COPIES=$(((CARDS + 4) / 5))
+# Enough open lunch orders for the session: each diner with a lunch order today gets copies
+# of it, so most cards queue panels to hand out or cancel. Capped: the terminal looks up the
+# diner of every servable order on each card, so hundreds of copies would make every card
+# slow. A long run that uses them up goes on with no-order panels and free sales.
+COPIES=$((CARDS / 10 + 2))
+if ((COPIES > 20)); then COPIES=20; fi
 sqlite3 "$OUT/server.db" >/dev/null <<SQL
 CREATE TEMP TABLE lunch AS
   SELECT id FROM orders
@@ -202,7 +206,8 @@ cp "$BUILD/src/Zorbenu" "$OUT/Zorbenu"
 (cd "$OUT" && FAKETIME_DONT_FAKE_MONOTONIC=1 exec faketime -f "@$START_TIME" ./Zorbenu --keep-clock \
   >"$OUT/terminal.out" 2>&1) &
 TERMINAL_PID=$!
-if ! wait_for "xdotool search --onlyvisible --name 'Food Serving Terminal' >/dev/null 2>&1"; then
+# A sanitizer build on a busy machine takes its time to come up.
+if ! wait_for "xdotool search --onlyvisible --name 'Food Serving Terminal' >/dev/null 2>&1" 600; then
   echo "The terminal window did not appear; see $OUT/terminal.out" >&2
   exit 1
 fi
@@ -251,10 +256,24 @@ noise_burst() {
   echo "!raw $printable" >&3
 }
 
+# The terminal has finished a card once its log (DebugLog=1 traces every request) has not
+# grown for a second; up to 30 seconds.
+wait_until_quiet() {
+  local size last i
+  last=-1
+  for i in $(seq 1 30); do
+    size=$(cat "$OUT"/log/*.log 2>/dev/null | wc -c)
+    if [ "$size" = "$last" ]; then return 0; fi
+    last=$size
+    sleep 1
+  done
+}
+
 # CPU ticks the terminal used over a quiet interval, as a share of one core.
 IDLE_SAMPLES=()
 idle_cpu_check() {
   local pid ticks_before ticks_after hz=100 seconds=2
+  wait_until_quiet
   pid=$(terminal_process)
   ticks_before=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
   sleep "$seconds"
