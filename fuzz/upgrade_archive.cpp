@@ -29,6 +29,9 @@ QTemporaryDir& Sandbox() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   const QString root = Sandbox().path();
+  // A name the unpacker takes for absolute lands relative to the working folder: working in
+  // the sandbox makes such an escape visible below.
+  FUZZ_CHECK(QDir::setCurrent(root));
   const QString zipFile = root + QStringLiteral("/upgrade.zip");
   const QString folder = root + QStringLiteral("/program");
   {
