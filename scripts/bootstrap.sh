@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev openssl zip
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
   dpkg-dev file lintian systemd cage xwayland qt6-wayland adduser
+  clang libclang-rt-14-dev faketime sqlite3
 )
 
 missing=()

@@ -93,25 +93,36 @@ void TIniFile::LoadFromBytes(const QByteArray& AContent) {
     content.remove(0, Utf8Bom.size());
   FLineEnd =
       content.contains('\n') && !content.contains("\r\n") ? QByteArray("\n") : QByteArray("\r\n");
+  // Each line keeps its own line end: a file edited with different tools may mix them, and a
+  // line the writer does not touch must come back byte for byte.
   FLines.clear();
-  FEndsWithLineEnd = content.isEmpty() || content.endsWith('\n');
-  if (content.isEmpty())
-    return;
-  FLines = content.split('\n');
-  if (FEndsWithLineEnd)
-    FLines.removeLast();
-  for (QByteArray& line : FLines)
-    if (line.endsWith('\r'))
-      line.chop(1);
+  qsizetype start = 0;
+  while (start < content.size()) {
+    const qsizetype newline = content.indexOf('\n', start);
+    const qsizetype next = newline < 0 ? content.size() : newline + 1;
+    TLine line{content.mid(start, next - start), QByteArray()};
+    const qsizetype textLength =
+        line.Text.size() - (line.Text.endsWith("\r\n") ? 2 : line.Text.endsWith('\n') ? 1 : 0);
+    line.End = line.Text.mid(textLength);
+    line.Text.truncate(textLength);
+    if (line.End.isEmpty() && line.Text.endsWith('\r')) {
+      line.End = "\r";
+      line.Text.chop(1);
+    }
+    FLines.append(line);
+    start = next;
+  }
+}
+
+void TIniFile::EndLastLine() {
+  if (!FLines.isEmpty() && FLines.last().End.isEmpty())
+    FLines.last().End = FLineEnd;
 }
 
 QByteArray TIniFile::ToBytes() const {
   QByteArray result = FHasBom ? Utf8Bom : QByteArray();
-  for (qsizetype i = 0; i < FLines.size(); ++i) {
-    result += FLines[i];
-    if (i + 1 < FLines.size() || FEndsWithLineEnd)
-      result += FLineEnd;
-  }
+  for (const TLine& line : FLines)
+    result += line.Text + line.End;
   return result;
 }
 
@@ -131,7 +142,7 @@ TIniFile::TLocation TIniFile::Locate(const QString& ASection, const QString& AKe
   TLocation location;
   bool inSection = false;
   for (qsizetype i = 0; i < FLines.size(); ++i) {
-    const TLineInfo info = Classify(FLines[i]);
+    const TLineInfo info = Classify(FLines[i].Text);
     if (info.Kind == TLineKind::Section) {
       // Only the first section of that name counts, as with the Windows profile functions.
       if (inSection)
@@ -154,7 +165,7 @@ bool TIniFile::FindValue(const QString& ASection, const QString& AKey, QString& 
   const TLocation location = Locate(ASection, AKey);
   if (location.KeyLine < 0)
     return false;
-  AValue = DecodeValue(Classify(FLines[location.KeyLine]).Value);
+  AValue = DecodeValue(Classify(FLines[location.KeyLine].Text).Value);
   return true;
 }
 
@@ -188,19 +199,23 @@ void TIniFile::WriteString(const QString& ASection, const QString& AKey, const Q
   const TLocation location = Locate(ASection, AKey);
   if (location.KeyLine >= 0) {
     // Keep the key exactly as the file spells it; only the value changes.
-    QByteArray& line = FLines[location.KeyLine];
+    QByteArray& line = FLines[location.KeyLine].Text;
     line = line.left(line.indexOf('=') + 1) + value.toUtf8();
     return;
   }
   const QByteArray keyLine = AKey.toUtf8() + '=' + value.toUtf8();
   if (location.SectionLine >= 0) {
-    FLines.insert(location.LastLine + 1, keyLine);
+    // After a last line without a line end, the new line becomes the one without.
+    const bool afterLastLine = location.LastLine == FLines.size() - 1;
+    const QByteArray end = afterLastLine ? FLines.last().End : FLineEnd;
+    if (afterLastLine)
+      EndLastLine();
+    FLines.insert(location.LastLine + 1, TLine{keyLine, end});
     return;
   }
-  if (!FLines.isEmpty() && !FEndsWithLineEnd)
-    FEndsWithLineEnd = true;
-  FLines.append('[' + ASection.toUtf8() + ']');
-  FLines.append(keyLine);
+  EndLastLine();
+  FLines.append(TLine{'[' + ASection.toUtf8() + ']', FLineEnd});
+  FLines.append(TLine{keyLine, FLineEnd});
 }
 
 void TIniFile::WriteInteger(const QString& ASection, const QString& AKey, int AValue) {

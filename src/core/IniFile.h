@@ -48,8 +48,14 @@ private:
   TLocation Locate(const QString& ASection, const QString& AKey) const;
   bool FindValue(const QString& ASection, const QString& AKey, QString& AValue) const;
 
-  QList<QByteArray> FLines; // without their line ends
+  struct TLine {
+    QByteArray Text;
+    QByteArray End; // this line's own "\r\n", "\n" or "\r"; empty for a last line without one
+  };
+  // Gives the last line a line end, so that a line can follow it.
+  void EndLastLine();
+  QList<TLine> FLines;
+  // For lines the writer adds: LF when the file uses LF only, otherwise CR LF.
   QByteArray FLineEnd = "\r\n";
-  bool FEndsWithLineEnd = true;
   bool FHasBom = false;
 };

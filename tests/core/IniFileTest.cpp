@@ -53,7 +53,10 @@ TEST(IniFile, WritingKeepsEveryUnrelatedLineByteForByte) {
 
 TEST(IniFile, UnchangedFileRoundTripsExactly) {
   for (const char* text : {"", "[config]", "a=1\nb=2\n", "\xEF\xBB\xBF[config]\r\nk=v\r\n",
-                           "[config]\r\nno line end at the end"}) {
+                           "[config]\r\nno line end at the end",
+                           // Mixed line ends, as after editing with another tool, and a lone
+                           // CR at the very end.
+                           "[config]\r\na=1\nb=2\r\n\n", "[config]\nk=v\r"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(FromText(text).ToBytes(), QByteArray(text));
   }
@@ -63,6 +66,15 @@ TEST(IniFile, MissingSectionIsAppendedWithTheFilesLineEnds) {
   TIniFile ini = FromText("[a]\nx=1");
   ini.WriteInteger(Cfg, QStringLiteral("AmountReportDays"), 2);
   EXPECT_EQ(ini.ToBytes(), QByteArray("[a]\nx=1\n[config]\nAmountReportDays=2\n"));
+}
+
+TEST(IniFile, WritingKeepsEachUntouchedLinesOwnLineEnd) {
+  TIniFile ini = FromText("; made on Windows\r\n[config]\nServerIP=old\r\nx=1\n[b]\r\ny=2");
+  ini.WriteString(Cfg, QStringLiteral("ServerIP"), QStringLiteral("new"));
+  ini.WriteString(Cfg, QStringLiteral("Canteen"), QStringLiteral("01"));
+  ini.WriteString(QStringLiteral("b"), QStringLiteral("z"), QStringLiteral("3"));
+  EXPECT_EQ(ini.ToBytes(), QByteArray("; made on Windows\r\n[config]\nServerIP=new\r\nx=1\n"
+                                      "Canteen=01\r\n[b]\r\ny=2\r\nz=3"));
 }
 
 TEST(IniFile, ReadRules) {

@@ -117,8 +117,8 @@ TEST_F(RefServerTest, CustomerIsFoundByCardOrPidAndUnknownOnesAreUnattached) {
   EXPECT_EQ(FieldOf(ParseXml(Server.Food("customer", {{"card", "2000000012"}})).document_element(),
                     "pid"),
             "1012"); // a second card of the same diner
-  const auto ByPid = ParseXml(Server.Food("customer", {{"pid", "1004"}})).document_element();
-  EXPECT_EQ(FieldOf(ByPid, "name"), "Lucia Vargová");
+  const auto ByPid = ParseXml(Server.Food("customer", {{"pid", "1004"}}));
+  EXPECT_EQ(FieldOf(ByPid.document_element(), "name"), "Lucia Vargová");
   EXPECT_EQ(FieldOf(ParseXml(Server.Food("customer", {{"card", "1000000011"}})).document_element(),
                     "validTo"),
             "2024-05-12");
@@ -151,7 +151,8 @@ TEST_F(RefServerTest, MenuLimitsFollowTheDinersAccountAndUsedSubsidies) {
             "Dnes podávame aj vegetariánske jedlo A3.\nAlergény sú uvedené pri každom jedle.");
 
   // Ján Novák's lunch order already took the subsidised soup, main dish and side dish.
-  const auto Employee = Menu("1001").document_element().child("limits");
+  const auto EmployeeMenu = Menu("1001");
+  const auto Employee = EmployeeMenu.document_element().child("limits");
   EXPECT_EQ(FieldOf(Employee, "limitA"), "0");
   EXPECT_EQ(FieldOf(Employee, "limitB"), "0");
   EXPECT_EQ(FieldOf(Employee, "limitC"), "0");

@@ -76,7 +76,8 @@ TEST_F(RefServerTest, FreeSaleRecordsADeliveredOrderAtTheDinersPrices) {
       "order.new", FreeSale("1004", "1000000004", "3.60", {{"pa", "1"}, {"pb", "2"}, {"pf", "1"}}));
   ASSERT_TRUE(Sale);
   ASSERT_EQ(Sale->status, 200) << Sale->body;
-  const auto Order = ParseXml(Sale).document_element();
+  const auto SaleAnswer = ParseXml(Sale);
+  const auto Order = SaleAnswer.document_element();
   EXPECT_STREQ(Order.name(), "order");
   EXPECT_EQ(FieldOf(Order, "delivered"), "true");
   EXPECT_EQ(FieldOf(Order, "price"), "3.60");
@@ -199,9 +200,9 @@ TEST_F(RefServerTest, OrderOfferedOnTheExchangeChangesHands) {
 }
 
 TEST_F(RefServerTest, AccountSumsTheDinersMonth) {
-  const auto Account =
-      ParseXml(Server.Food("account", {{"pid", "1001"}, {"year", "2024"}, {"month", "5"}}))
-          .document_element();
+  const auto Answer =
+      ParseXml(Server.Food("account", {{"pid", "1001"}, {"year", "2024"}, {"month", "5"}}));
+  const auto Account = Answer.document_element();
   EXPECT_STREQ(Account.name(), "account");
   EXPECT_EQ(FieldOf(Account, "ordersCount"), "3");
   // Breakfast 1.40, lunch 3.40 and tomorrow's lunch 3.20, all at subsidised prices.

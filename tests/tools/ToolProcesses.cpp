@@ -101,6 +101,10 @@ std::vector<pugi::xml_node> ItemsOf(const pugi::xml_document& ADocument, const c
   return Items;
 }
 
+TXmlItems::TXmlItems(pugi::xml_document&& ADocument, const char* AName)
+    : FDocument(std::make_shared<pugi::xml_document>(std::move(ADocument))),
+      FItems(ItemsOf(*FDocument, AName)) {}
+
 pugi::xml_node RemainOf(const pugi::xml_document& ARemains, const std::string& ACategory,
                         const std::string& ANumber) {
   for (const auto& Item : ItemsOf(ARemains, "remain"))
@@ -143,3 +147,8 @@ std::string ReadLine(int AFd, std::size_t AExpectedSize) {
   }
   return Received;
 }
+
+TXmlNode::TXmlNode(pugi::xml_document&& ADocument, const std::string& ACategory,
+                   const std::string& ANumber)
+    : FDocument(std::make_shared<pugi::xml_document>(std::move(ADocument))),
+      FNode(RemainOf(*FDocument, ACategory, ANumber)) {}

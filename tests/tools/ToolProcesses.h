@@ -60,9 +60,44 @@ pugi::xml_document ParseXml(const httplib::Result& AResult);
 std::string FieldOf(const pugi::xml_node& ANode, const char* AName);
 // The item elements of a list document, e.g. every "order" of "orders".
 std::vector<pugi::xml_node> ItemsOf(const pugi::xml_document& ADocument, const char* AName);
+// The same for a document parsed in the same expression: the items keep it alive, since
+// nodes of a document that is gone point into freed memory.
+class TXmlItems {
+public:
+  TXmlItems(pugi::xml_document&& ADocument, const char* AName);
+  std::size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  const pugi::xml_node& operator[](std::size_t AIndex) const { return FItems[AIndex]; }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+private:
+  std::shared_ptr<pugi::xml_document> FDocument;
+  std::vector<pugi::xml_node> FItems;
+};
+inline TXmlItems ItemsOf(pugi::xml_document&& ADocument, const char* AName) {
+  return TXmlItems(std::move(ADocument), AName);
+}
 // The "remain" item of one dish in a "remains" answer (empty node when none).
 pugi::xml_node RemainOf(const pugi::xml_document& ARemains, const std::string& ACategory,
                         const std::string& ANumber);
+// The same for a "remains" answer parsed in the same expression; the node keeps it alive.
+class TXmlNode {
+public:
+  TXmlNode(pugi::xml_document&& ADocument, const std::string& ACategory,
+           const std::string& ANumber);
+  operator const pugi::xml_node&() const { return FNode; }
+  pugi::xml_node child(const char* AName) const { return FNode.child(AName); }
+  bool empty() const { return FNode.empty(); }
+
+private:
+  std::shared_ptr<pugi::xml_document> FDocument;
+  pugi::xml_node FNode;
+};
+inline TXmlNode RemainOf(pugi::xml_document&& ARemains, const std::string& ACategory,
+                         const std::string& ANumber) {
+  return TXmlNode(std::move(ARemains), ACategory, ANumber);
+}
 
 // The virtual card reader as its own process; its device is reachable under LinkPath().
 class TVirtualReader {

@@ -70,6 +70,16 @@ TEST(VirtualReader, TypedLinesBecomeCardsAndTheLineOutlivesAReopenedPort) {
   EXPECT_FALSE(QFileInfo(Link).isSymLink());
 }
 
+TEST(VirtualReader, RawLinesWriteTheirBytesUnframed) {
+  TVirtualReader Reader({"--dip"});
+  ASSERT_TRUE(Reader.Started());
+  TLineEnd Line(Reader.LinkPath());
+  ASSERT_TRUE(Line.IsOpen());
+  Reader.Process().write("!raw 00ff0a41\n7\n");
+  ASSERT_TRUE(Reader.Process().waitForBytesWritten(5000));
+  EXPECT_EQ(Line.Read(8), std::string("\x00\xff\x0a" "A;7?\r", 8));
+}
+
 TEST(VirtualReader, RefusesToReplaceAFileThatIsNoLink) {
   QTemporaryDir Folder;
   const QString Path = Folder.filePath("cardreader");

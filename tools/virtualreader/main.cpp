@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -28,6 +29,8 @@ const char* const UsageText =
     "  return, like a card reader on a serial line.\n"
     "  --delay-ms N  wait N ms before each card\n"
     "  --dip         frame each number as a DIP reader does: ';' + number + '?'\n"
+    "  A typed line \"!raw HEX\" (for example !raw 00ff0d) writes those bytes as they are,\n"
+    "  without framing or carriage return: line noise for fault runs.\n"
     "  Runs until SIGINT or SIGTERM.\n";
 
 bool ParseOptions(int AArgc, char* AArgv[], TReaderOptions& AOptions, std::string& AError) {
@@ -94,6 +97,24 @@ void TakeLines(std::string& ABuffer, std::deque<std::string>& ACards, bool AAtEn
   }
 }
 
+// "!raw 0d0a41": the bytes of the hex digits. False for a card line.
+bool RawBytes(const std::string& ALine, std::string& ABytes) {
+  const std::string Prefix = "!raw ";
+  if (ALine.compare(0, Prefix.size(), Prefix) != 0)
+    return false;
+  ABytes.clear();
+  const std::string Hex = Trimmed(ALine.substr(Prefix.size()));
+  // Pairs that are no hex number are skipped.
+  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) {
+    const std::string Pair = Hex.substr(i, 2);
+    char* End = nullptr;
+    const long Byte = std::strtol(Pair.c_str(), &End, 16);
+    if (End == Pair.c_str() + 2)
+      ABytes.push_back(static_cast<char>(Byte));
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -132,6 +153,15 @@ int main(int argc, char* argv[]) {
     if (!Options.Cards.empty() && TClock::now() >= NextDue) {
       const std::string Card = Options.Cards.front();
       Options.Cards.pop_front();
+      std::string Raw;
+      if (RawBytes(Card, Raw)) {
+        if (!Line.Write(Raw)) {
+          std::cerr << "zorbenu-virtualreader: the line is gone\n";
+          return 1;
+        }
+        std::cout << "raw " << Raw.size() << " bytes" << std::endl;
+        continue;
+      }
       const std::string Framed = Options.Dip ? ";" + Card + "?" : Card;
       if (!Line.Write(Framed + "\r")) {
         std::cerr << "zorbenu-virtualreader: the line is gone\n";
