@@ -1,11 +1,11 @@
-// Upgrade archives: any bytes a download may bring are unpacked into a fresh folder inside a
-// sandbox. Whether the archive is taken or refused, nothing may appear outside that folder and
-// no link may be created.
+// Upgrade archives: any bytes a download may bring are staged and installed into a fresh
+// folder inside a sandbox. Whether the archive is taken or refused, nothing may appear outside
+// that folder and no link may be created.
 
 #include "FuzzSupport.h"
 
 #include "core/Errors.h"
-#include "server/UpgradeArchive.h"
+#include "server/UpgradeStaging.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -43,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   FUZZ_CHECK(QDir().mkpath(folder));
 
   try {
-    ExtractUpgradeZip(zipFile, folder);
+    // Small bounds keep each run quick; the checks are the ones the terminal applies.
+    TUpgradeLimits limits;
+    limits.MaxTotalBytes = 8 * 1024 * 1024;
+    limits.MaxEntries = 2000;
+    TUpgradeStaging staging(zipFile, folder + u'/', limits);
+    staging.Install();
   } catch (const EZorbenuError&) {
   } catch (const std::exception&) {
   }

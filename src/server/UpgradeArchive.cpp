@@ -4,7 +4,9 @@
 #include <QStringList>
 
 bool SafeZipEntryName(const QString& AName) {
-  if (AName.isEmpty() || AName.startsWith(u'/') || AName.startsWith(u'\\'))
+  // A leading ":" is a Qt resource path, which Qt's path joining takes for an absolute one.
+  if (AName.isEmpty() || AName.startsWith(u'/') || AName.startsWith(u'\\') ||
+      AName.startsWith(u':'))
     return false;
   if (AName.size() >= 2 && AName[1] == u':')
     return false;

@@ -548,8 +548,9 @@ TEST_F(UpgradeTest, QueuedDeliveriesPostponeTheInstallation) {
 TEST_F(UpgradeTest, UnsafeEntriesRefuseTheWholeZip) {
   CreateWindow();
   const QString outside = QFileInfo(FConfig.AppDir() + QStringLiteral("..")).absoluteFilePath();
-  const char* names[] = {"../evil.txt",  "data/../../evil.txt", "/tmp/evil.txt",
-                         "..\\evil.txt", "C:/evil.txt",         ".upgrade/Zorbenu_update.sh"};
+  // ":" begins a Qt resource path, which Qt's path joining takes for an absolute one.
+  const char* names[] = {"../evil.txt", "data/../../evil.txt", "/tmp/evil.txt", "..\\evil.txt",
+                         "C:/evil.txt", ".upgrade/Zorbenu_update.sh", ":evil.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     PrepareUpgrade({{"Zorbenu", NewProgram, 0755}, {QString::fromLatin1(name), "x", 0644}});
@@ -557,6 +558,7 @@ TEST_F(UpgradeTest, UnsafeEntriesRefuseTheWholeZip) {
     ExpectRestored();
     EXPECT_FALSE(QFile::exists(outside + QStringLiteral("/evil.txt")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/evil.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral(":evil.txt"))));
     EXPECT_FALSE(QFile::exists(ScriptFile()));
     EXPECT_FALSE(AppUpgrade->Available());
   }
