@@ -209,7 +209,7 @@ TEST_F(CardRead, FramesThatCannotBeACardAreDropped) {
       {"DUHA", "1234567", false},
       {"DIP", ";01234567890?", true},
       {"DIP", ";123?", false},
-      {"VK-EM", QString::fromLatin1("12345\xe967890"), false},
+      {"VK-EM", QString::fromLatin1("12345\xe9" "67890"), false},
       {"", QString::fromLatin1("AB\xff"), false},
       {"", "77", true},
   };
