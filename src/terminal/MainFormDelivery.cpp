@@ -452,26 +452,31 @@ bool TfrmMain::SettleHandOut() {
   if (!FUnsettled)
     return true;
   const THandOut& handOut = FUnsettled->HandOut;
+  const bool sale = handOut.Command == QLatin1String("order.new");
+  const QString responseLog = sale ? QStringLiteral("frmMain.ConfirmDeliveryFree response=")
+                                   : QStringLiteral("frmMain.ConfirmDeliveryOrdered response=");
   WriteDebugLog(QStringLiteral("frmMain.SettleHandOut (") + handOut.Command +
                 QStringLiteral(", PID=") + handOut.Pid + QLatin1Char(')'));
   Orders->Init();
   TRESTParams params;
   params.AddPair(QStringLiteral("pid"), handOut.Pid);
   const TRESTResult result = SendRequest(QStringLiteral("orders.actual"), params);
-  if (!result.Ok() || result.RootElement.compare(QLatin1String("orders"), Qt::CaseInsensitive))
+  if (!result.Ok() || result.RootElement.compare(QLatin1String("orders"), Qt::CaseInsensitive)) {
+    WriteDebugLog(QStringLiteral("!!frmMain.SettleHandOut: the diner's orders could not be read"));
+    // In an outage the notice says it all; otherwise staff must know why nothing happened.
+    if (RESTSynchro && !RESTSynchro->IsConnectError() && result.StatusCode != 500)
+      ShowHandOutError(responseLog, FUnsettled->ErrorText);
     return false;
+  }
   // The first answer after an outage only restores the connection; its orders are read here.
   if (result.Restored)
     ReadCanteenDocument(result.Content);
   const TUnsettledHandOut unsettled = *FUnsettled;
   FUnsettled.reset();
-  const bool sale = unsettled.HandOut.Command == QLatin1String("order.new");
   if (!HandOutFound(unsettled.HandOut, *Orders)) {
     WriteDebugLog(QStringLiteral("frmMain.SettleHandOut: ") + unsettled.HandOut.Command +
                   QStringLiteral(" not done on the server"));
-    ShowHandOutError(sale ? QStringLiteral("frmMain.ConfirmDeliveryFree response=")
-                          : QStringLiteral("frmMain.ConfirmDeliveryOrdered response="),
-                     unsettled.ErrorText);
+    ShowHandOutError(responseLog, unsettled.ErrorText);
     return true;
   }
   WriteDebugLog(QStringLiteral("frmMain.SettleHandOut: ") + unsettled.HandOut.Command +
