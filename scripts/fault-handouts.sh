@@ -155,8 +155,8 @@ for (name,) in db.execute("SELECT c.name FROM orders o JOIN customers c ON c.pid
     print(name)
 PY
 )
-TERMINAL_DELIVERED=$(terminal_log | grep -o 'Skúška [0-9]* - VYDANÉ' | sed 's/ - VYDANÉ$//' | sort)
-TERMINAL_CANCELLED=$(terminal_log | grep -o 'Skúška [0-9]* - ZRUŠENÉ' | sed 's/ - ZRUŠENÉ$//' | sort)
+TERMINAL_DELIVERED=$(terminal_log | { grep -o 'Skúška [0-9]* - VYDANÉ' || true; } | sed 's/ - VYDANÉ$//' | sort)
+TERMINAL_CANCELLED=$(terminal_log | { grep -o 'Skúška [0-9]* - ZRUŠENÉ' || true; } | sed 's/ - ZRUŠENÉ$//' | sort)
 only_server=$(comm -23 <(echo "$SERVER_DELIVERED" | sort -u) <(echo "$TERMINAL_DELIVERED" | sort -u) | grep . || true)
 only_terminal=$(comm -13 <(echo "$SERVER_DELIVERED" | sort -u) <(echo "$TERMINAL_DELIVERED" | sort -u) | grep . || true)
 twice=$(echo "$TERMINAL_DELIVERED" | uniq -d | grep . || true)
