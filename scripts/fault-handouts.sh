@@ -175,9 +175,9 @@ lines() { if [ -z "$1" ]; then echo 0; else echo "$1" | wc -l; fi; }
   echo "\"VYDANÉ\" in the terminal, not delivered on the server: $(lines "$only_terminal")"
   echo "\"VYDANÉ\" twice for one diner: $(lines "$twice")"
   echo "Orders whose \"order.deliver\" reached the server more than once: $(lines "$sent_twice")"
-  [ -n "$only_server" ] && echo "  server only: $(echo $only_server)"
-  [ -n "$only_terminal" ] && echo "  terminal only: $(echo $only_terminal)"
-  [ -n "$twice" ] && echo "  twice: $(echo $twice)"
+  if [ -n "$only_server" ]; then echo "  server only: $(echo $only_server)"; fi
+  if [ -n "$only_terminal" ]; then echo "  terminal only: $(echo $only_terminal)"; fi
+  if [ -n "$twice" ]; then echo "  twice: $(echo $twice)"; fi
 } | tee "$WORK/result.txt"
 
 if [ -z "$only_server" ] && [ -z "$only_terminal" ] && [ -z "$twice" ]; then
