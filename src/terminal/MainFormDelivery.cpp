@@ -344,6 +344,13 @@ void TfrmMain::ConfirmFoodOrderedDelivery() {
 
 void TfrmMain::CancelFoodOrderedDelivery() {
   WriteDebugLog(QStringLiteral("frmMain.CancelFoodOrderedDelivery"));
+  // The undecided hand-out on top may have been done: the server decides before it is
+  // cancelled, so it is never logged cancelled and handed out both.
+  if (FUnsettled && FUnsettled->Panel && DeliveryPanels().value(0) == FUnsettled->Panel) {
+    SettleHandOut();
+    UpdateFoodOrderedButtons();
+    return;
+  }
   RemoveTopDeliveryOrdered(true);
   UpdateFoodOrderedButtons();
 }

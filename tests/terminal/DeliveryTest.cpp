@@ -722,3 +722,29 @@ TEST_F(DeliveryTest, NoAnswerShowsTheTransportError) {
   EXPECT_TRUE(FModals.Shown().first().Text.contains("(12029)"));
   EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
 }
+
+// The diner's orders cannot be read right after the lost answer: the hand-out stays undecided,
+// and cancelling it asks the server first; it was done, so it is "VYDANÉ", never "ZRUŠENÉ",
+// and the reload after the outage does not log it again.
+TEST_F(DeliveryTest, CancellingAnUndecidedHandOutAsksTheServerFirst) {
+  FRecordDeliveries = true;
+  StartServing();
+  PresentCard(Novak);
+  FSynchro.SetTimeoutMs(400);
+  SetDeliverDelay(1200);
+  Refuse("orders.actual");
+  PressKey('+');
+  FSynchro.SetTimeoutMs(10000);
+  SetDeliverDelay(0);
+  ASSERT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+
+  // Called directly: keys wait while the outage the time-out began is being ended.
+  FForm->CancelFoodOrderedDelivery();
+  EXPECT_EQ(QueuedIds(), QStringList({"O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - VYDANÉ\n1. Rezeň\nPolievka\n");
+  EXPECT_TRUE(ProcessEventsUntil([this] { return RequestsOf("info") >= 2; }));
+  EXPECT_EQ(FForm->LogMemo->toPlainText().count("VYDANÉ"), 1);
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
+}
