@@ -155,8 +155,8 @@ for (name,) in db.execute("SELECT c.name FROM orders o JOIN customers c ON c.pid
     print(name)
 PY
 )
-TERMINAL_DELIVERED=$(terminal_log | grep -o 'Skúška [0-9]* - VYDANÉ' | sed 's/ - VYDANÉ$//' | sort)
-TERMINAL_CANCELLED=$(terminal_log | grep -o 'Skúška [0-9]* - ZRUŠENÉ' | sed 's/ - ZRUŠENÉ$//' | sort)
+TERMINAL_DELIVERED=$(terminal_log | { grep -o 'Skúška [0-9]* - VYDANÉ' || true; } | sed 's/ - VYDANÉ$//' | sort)
+TERMINAL_CANCELLED=$(terminal_log | { grep -o 'Skúška [0-9]* - ZRUŠENÉ' || true; } | sed 's/ - ZRUŠENÉ$//' | sort)
 only_server=$(comm -23 <(echo "$SERVER_DELIVERED" | sort -u) <(echo "$TERMINAL_DELIVERED" | sort -u) | grep . || true)
 only_terminal=$(comm -13 <(echo "$SERVER_DELIVERED" | sort -u) <(echo "$TERMINAL_DELIVERED" | sort -u) | grep . || true)
 twice=$(echo "$TERMINAL_DELIVERED" | uniq -d | grep . || true)
@@ -175,9 +175,9 @@ lines() { if [ -z "$1" ]; then echo 0; else echo "$1" | wc -l; fi; }
   echo "\"VYDANÉ\" in the terminal, not delivered on the server: $(lines "$only_terminal")"
   echo "\"VYDANÉ\" twice for one diner: $(lines "$twice")"
   echo "Orders whose \"order.deliver\" reached the server more than once: $(lines "$sent_twice")"
-  [ -n "$only_server" ] && echo "  server only: $(echo $only_server)"
-  [ -n "$only_terminal" ] && echo "  terminal only: $(echo $only_terminal)"
-  [ -n "$twice" ] && echo "  twice: $(echo $twice)"
+  if [ -n "$only_server" ]; then echo "  server only: $(echo $only_server)"; fi
+  if [ -n "$only_terminal" ]; then echo "  terminal only: $(echo $only_terminal)"; fi
+  if [ -n "$twice" ]; then echo "  twice: $(echo $twice)"; fi
 } | tee "$WORK/result.txt"
 
 if [ -z "$only_server" ] && [ -z "$only_terminal" ] && [ -z "$twice" ]; then

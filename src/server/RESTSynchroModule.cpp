@@ -7,10 +7,28 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <thread>
 
 TRESTSynchro* RESTSynchro = nullptr;
+
+namespace {
+
+// Only the first element is read: a portal's page or a broken document has no service root.
+QString XmlRootName(const QString& AContentType, const QString& AContent) {
+  if (AContentType.compare(QLatin1String("application/xml"), Qt::CaseInsensitive) != 0 &&
+      AContentType.compare(QLatin1String("text/xml"), Qt::CaseInsensitive) != 0)
+    return QString();
+  QXmlStreamReader reader(AContent);
+  while (!reader.atEnd()) {
+    if (reader.readNext() == QXmlStreamReader::StartElement)
+      return reader.name().toString();
+  }
+  return QString();
+}
+
+} // namespace
 
 TRESTSynchro::TRESTSynchro(QObject* AParent)
     : TRESTBase(QStringLiteral("RESTSynchro"), QStringLiteral("food"), 10000, AParent) {}
@@ -49,6 +67,8 @@ TRESTResult TRESTSynchro::Request(const QString& ARequestText, const TRESTParams
 
   const THttpResult answer = ExecuteWaiting();
   if (!answer.Ok) {
+    result.ErrorCode = answer.Error.Code;
+    result.RequestSent = answer.Error.RequestSent;
     fail(ERESTError(answer.Error.Message, answer.Error.Code));
     return result;
   }
@@ -59,6 +79,7 @@ TRESTResult TRESTSynchro::Request(const QString& ARequestText, const TRESTParams
   result.Content = answer.Response.Content.isEmpty() && !answer.Response.RawBytes.isEmpty()
                        ? QString::fromUtf8(answer.Response.RawBytes)
                        : answer.Response.Content;
+  result.RootElement = XmlRootName(result.ContentType, result.Content);
   result.Restored = IsConnectError();
   FDocumentError.clear();
   try {

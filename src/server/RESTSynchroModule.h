@@ -25,6 +25,12 @@ struct TRESTResult {
   QString Content;
   TRESTFailure Failure = TRESTFailure::None;
   QString ErrorMessage;
+  // The HTTP layer's code of a transport failure (THttpError), 0 otherwise.
+  int ErrorCode = 0;
+  // The request went out before the transport failed: the server may have acted on it.
+  bool RequestSent = false;
+  // Name of the root element of an XML answer, as sent; empty for anything else.
+  QString RootElement;
   // The server could not be reached (the module's connection-error flag after the failure).
   bool ConnectError = false;
   // This was the first answer after an outage: the connection counts as restored.

@@ -7,6 +7,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "server/HandOutCheck.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -397,6 +400,13 @@ private:
   void CloseLater();
   // The sale must be sold to the diner and period it was put together for.
   bool FoodFreeSaleStillValid() const;
+  // A hand-out or sale sent without a usable answer is decided by the diner's orders on the
+  // server. False while they cannot be read (asked again once the connection is back).
+  bool SettleHandOut();
+  // The log line ALogPrefix + AText and AText as an error message.
+  void ShowHandOutError(const QString& ALogPrefix, const QString& AText);
+  // What a sale that went through leaves on the screen.
+  void FinishFoodFreeSale();
 
   TOperationQueue* FOperations = nullptr; // child of this window
   // The unknown-card message while it is up.
@@ -416,6 +426,15 @@ private:
   int FActiveFoodCategIndex = -1;
   QWidget* FPrevTab = nullptr;
   bool FReturnToFoodOrdered = false;
+  // The hand-out or sale whose outcome is still unknown.
+  struct TUnsettledHandOut {
+    THandOut HandOut;
+    QString LogText;
+    // The message when the server turns out not to have done it.
+    QString ErrorText;
+    QPointer<TCustomerPanel> Panel;
+  };
+  std::optional<TUnsettledHandOut> FUnsettled;
 
   bool FWindowed = false;
   bool FShown = false;

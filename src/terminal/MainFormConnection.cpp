@@ -38,6 +38,9 @@ void TfrmMain::StopConnectErrorTimer() {
   ReconnectTimer->stop();
   ShowNotice(QString());
   InitApp();
+  // A hand-out or sale left undecided by the outage is decided first thing.
+  if (FUnsettled)
+    SettleHandOut();
 }
 
 void TfrmMain::ReconnectTimerTimer() {

@@ -14,6 +14,7 @@
 #include "core/LogUtils.h"
 #include "core/Texts.h"
 #include "reader/CardReadForm.h"
+#include "server/CanteenDocuments.h"
 #include "server/RESTSynchroModule.h"
 #include "serving/OperationQueue.h"
 #include "terminal/AllergenLine.h"
@@ -292,6 +293,12 @@ void TfrmMain::RemoveTopDeliveryOrdered(bool ALogCancelled) {
 }
 
 void TfrmMain::ConfirmFoodOrderedDelivery() {
+  // The last hand-out may have been done: never send it again before the server tells.
+  if (FUnsettled) {
+    SettleHandOut();
+    UpdateFoodOrderedButtons();
+    return;
+  }
   const QList<TCustomerPanel*> queue = DeliveryPanels();
   if (!queue.isEmpty()) {
     WriteDebugLog(QStringLiteral("frmMain.ConfirmFoodOrderedDelivery"));
@@ -306,14 +313,29 @@ void TfrmMain::ConfirmFoodOrderedDelivery() {
       params.AddPair(QStringLiteral("id"), top->OrderId());
       // The outcome of this very request decides; a 500 has shown the server's text.
       const TRESTResult result = SendRequest(QStringLiteral("order.deliver"), params);
-      if (result.Ok()) {
+      switch (HandOutOutcome(result)) {
+      case THandOutOutcome::Done:
         AddDeliveryLog(logText);
         if (delivered && DeliveryPanels().value(0) == delivered)
           RemoveTopDeliveryOrdered(false);
-      } else if (result.StatusCode != 500) {
-        const QString text = result.StatusText;
-        WriteDebugLog(QStringLiteral("frmMain.ConfirmDeliveryOrdered response=") + text);
-        ShowMsgDlg(text, TMsgDlgKind::mkError, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
+        break;
+      case THandOutOutcome::Refused:
+        if (result.StatusCode != 500)
+          ShowHandOutError(QStringLiteral("frmMain.ConfirmDeliveryOrdered response="),
+                           HandOutErrorText(result));
+        break;
+      case THandOutOutcome::Unknown: {
+        TUnsettledHandOut unsettled;
+        unsettled.HandOut.Command = QStringLiteral("order.deliver");
+        unsettled.HandOut.OrderId = top->OrderId();
+        unsettled.HandOut.Pid = top->CustomerPid();
+        unsettled.LogText = logText;
+        unsettled.ErrorText = HandOutErrorText(result);
+        unsettled.Panel = delivered;
+        FUnsettled = unsettled;
+        SettleHandOut();
+        break;
+      }
       }
     }
   }
@@ -322,6 +344,13 @@ void TfrmMain::ConfirmFoodOrderedDelivery() {
 
 void TfrmMain::CancelFoodOrderedDelivery() {
   WriteDebugLog(QStringLiteral("frmMain.CancelFoodOrderedDelivery"));
+  // The undecided hand-out on top may have been done: the server decides before it is
+  // cancelled, so it is never logged cancelled and handed out both.
+  if (FUnsettled && FUnsettled->Panel && DeliveryPanels().value(0) == FUnsettled->Panel) {
+    SettleHandOut();
+    UpdateFoodOrderedButtons();
+    return;
+  }
   RemoveTopDeliveryOrdered(true);
   UpdateFoodOrderedButtons();
 }
@@ -424,4 +453,59 @@ void TfrmMain::AddDeliveryLog(const QString& AText) {
 void TfrmMain::ResumeReadCardTimerTimer() {
   ResumeReadCardTimer->stop();
   ResumeReadCard([this](const QString& ACardNumber) { CardNumberReady(ACardNumber); });
+}
+
+bool TfrmMain::SettleHandOut() {
+  if (!FUnsettled)
+    return true;
+  const THandOut& handOut = FUnsettled->HandOut;
+  const bool sale = handOut.Command == QLatin1String("order.new");
+  const QString responseLog = sale ? QStringLiteral("frmMain.ConfirmDeliveryFree response=")
+                                   : QStringLiteral("frmMain.ConfirmDeliveryOrdered response=");
+  WriteDebugLog(QStringLiteral("frmMain.SettleHandOut (") + handOut.Command +
+                QStringLiteral(", PID=") + handOut.Pid + QLatin1Char(')'));
+  Orders->Init();
+  TRESTParams params;
+  params.AddPair(QStringLiteral("pid"), handOut.Pid);
+  const TRESTResult result = SendRequest(QStringLiteral("orders.actual"), params);
+  if (!result.Ok() || result.RootElement.compare(QLatin1String("orders"), Qt::CaseInsensitive)) {
+    WriteDebugLog(QStringLiteral("!!frmMain.SettleHandOut: the diner's orders could not be read"));
+    // In an outage the notice says it all; otherwise staff must know why nothing happened.
+    if (RESTSynchro && !RESTSynchro->IsConnectError() && result.StatusCode != 500)
+      ShowHandOutError(responseLog, FUnsettled->ErrorText);
+    return false;
+  }
+  // The first answer after an outage only restores the connection; its orders are read here.
+  if (result.Restored)
+    ReadCanteenDocument(result.Content);
+  const TUnsettledHandOut unsettled = *FUnsettled;
+  FUnsettled.reset();
+  if (!HandOutFound(unsettled.HandOut, *Orders)) {
+    WriteDebugLog(QStringLiteral("frmMain.SettleHandOut: ") + unsettled.HandOut.Command +
+                  QStringLiteral(" not done on the server"));
+    ShowHandOutError(responseLog, unsettled.ErrorText);
+    return true;
+  }
+  WriteDebugLog(QStringLiteral("frmMain.SettleHandOut: ") + unsettled.HandOut.Command +
+                QStringLiteral(" confirmed afterwards by the server's orders"));
+  AddDeliveryLog(unsettled.LogText);
+  if (sale) {
+    FinishFoodFreeSale();
+  } else {
+    if (unsettled.Panel && DeliveryPanels().value(0) == unsettled.Panel)
+      RemoveTopDeliveryOrdered(false);
+    else if (unsettled.Panel) {
+      // Cards queued meanwhile went below it; the panel itself is done.
+      FoodOrderedLayout->layout()->removeWidget(unsettled.Panel);
+      delete unsettled.Panel.data();
+      UpdateFoodOrderedLayoutHeight();
+    }
+    UpdateFoodOrderedButtons();
+  }
+  return true;
+}
+
+void TfrmMain::ShowHandOutError(const QString& ALogPrefix, const QString& AText) {
+  WriteDebugLog(ALogPrefix + AText);
+  ShowMsgDlg(AText, TMsgDlgKind::mkError, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
 }

@@ -289,6 +289,11 @@ void TfrmMain::ConfirmFoodFreeDelivery() {
                 QString::number(FActiveMealIndex) + QLatin1Char(')'));
   if (!Meals->ValidIndex(FActiveMealIndex))
     return;
+  // The last sale may have gone through: never sell it again before the server tells.
+  if (FUnsettled) {
+    SettleHandOut();
+    return;
+  }
   TCurrency price;
   int selected = 0;
   GetFoodFreeInfo(price, selected);
@@ -333,23 +338,50 @@ void TfrmMain::ConfirmFoodFreeDelivery() {
   }
   params.AddPair(QStringLiteral("delivered"), QStringLiteral("true"));
 
+  QList<int> foodNumbers;
+  for (const TFoodFreeButton* button : FoodFreeButtons())
+    if (button->Selected())
+      foodNumbers.append(button->FoodNumber());
+  const QString logText = mealCode + QLatin1Char(' ') +
+                          Customer->DisplayName(Config ? Config->ShowCustomerName() : true) +
+                          QStringLiteral(" - ") + GetText(TTextId::rsDelivered) +
+                          QStringLiteral("\r\n") + QString::number(firstNumber) +
+                          QStringLiteral(". ") + names;
+
   const TRESTResult result = SendRequest(QStringLiteral("order.new"), params);
-  if (result.Ok()) {
-    AddDeliveryLog(mealCode + QLatin1Char(' ') +
-                   Customer->DisplayName(Config ? Config->ShowCustomerName() : true) +
-                   QStringLiteral(" - ") + GetText(TTextId::rsDelivered) + QStringLiteral("\r\n") +
-                   QString::number(firstNumber) + QStringLiteral(". ") + names);
-    CancelFoodFreeDelivery(true);
-    HideCustomerInfo();
-    CreateFoodFreeButtons();
-    if (FReturnToFoodOrdered) {
-      FReturnToFoodOrdered = false;
-      btnFoodOrderedClick();
-    }
-  } else if (result.StatusCode != 500) {
-    const QString text = result.StatusText;
-    WriteDebugLog(QStringLiteral("frmMain.ConfirmDeliveryFree response=") + text);
-    ShowMsgDlg(text, TMsgDlgKind::mkError, {TMsgDlgButton::dbOK}, TMsgDlgButton::dbNone);
+  switch (HandOutOutcome(result)) {
+  case THandOutOutcome::Done:
+    AddDeliveryLog(logText);
+    FinishFoodFreeSale();
+    break;
+  case THandOutOutcome::Refused:
+    if (result.StatusCode != 500)
+      ShowHandOutError(QStringLiteral("frmMain.ConfirmDeliveryFree response="),
+                       HandOutErrorText(result));
+    break;
+  case THandOutOutcome::Unknown: {
+    TUnsettledHandOut unsettled;
+    unsettled.HandOut.Command = QStringLiteral("order.new");
+    unsettled.HandOut.Pid = Customer->Pid();
+    unsettled.HandOut.MealCode = mealCode;
+    unsettled.HandOut.Date = meal->Date();
+    unsettled.HandOut.FoodNumbers = foodNumbers;
+    unsettled.LogText = logText;
+    unsettled.ErrorText = HandOutErrorText(result);
+    FUnsettled = unsettled;
+    SettleHandOut();
+    break;
+  }
+  }
+}
+
+void TfrmMain::FinishFoodFreeSale() {
+  CancelFoodFreeDelivery(true);
+  HideCustomerInfo();
+  CreateFoodFreeButtons();
+  if (FReturnToFoodOrdered) {
+    FReturnToFoodOrdered = false;
+    btnFoodOrderedClick();
   }
 }
 

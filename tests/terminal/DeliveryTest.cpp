@@ -130,7 +130,7 @@ protected:
     SetMeals(AMeals);
     Start();
     FServer.SetHandler([this](const TLoopbackRequest& ARequest) {
-      const std::lock_guard lock(FReplyLock);
+      std::unique_lock lock(FReplyLock);
       const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
       const QUrlQuery query(ARequest.Query());
       TLoopbackReply reply;
@@ -141,8 +141,21 @@ protected:
         reply.Body = QStringLiteral("Server odmietol %1.").arg(command).toUtf8();
         return reply;
       }
-      if (command == QLatin1String("order.deliver") && FDeliverDelayMs > 0)
-        QThread::msleep(static_cast<unsigned long>(FDeliverDelayMs));
+      if (command == QLatin1String("order.deliver") && FDeliverType.isEmpty() &&
+          FDeliverStatus == 200 && FRecordDeliveries) {
+        const QString id = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+        for (auto& [pid, orders] : FOrders)
+          for (TTestOrder& order : orders)
+            if (order.Id == id)
+              order.Delivered = true;
+      }
+      if (command == QLatin1String("order.deliver") && FDeliverDelayMs > 0) {
+        // Answering late must not hold up the requests that follow.
+        const int delay = FDeliverDelayMs;
+        lock.unlock();
+        QThread::msleep(static_cast<unsigned long>(delay));
+        lock.lock();
+      }
       if (command == QLatin1String("customer")) {
         const QString card = query.queryItemValue(QStringLiteral("card"), QUrl::FullyDecoded);
         const QString pid = query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded);
@@ -154,6 +167,13 @@ protected:
       } else if (command == QLatin1String("orders.actual")) {
         const QString pid = query.queryItemValue(QStringLiteral("pid"), QUrl::FullyDecoded);
         reply.Body = OrdersDocument(FOrders[pid]);
+      } else if (command == QLatin1String("order.deliver") && !FDeliverType.isEmpty()) {
+        reply.Status = FDeliverStatus;
+        reply.ContentType = FDeliverType;
+        reply.Body = FDeliverText.toUtf8();
+        if (FDeliverStatus / 100 == 3)
+          reply.Headers.append(
+              qMakePair(QByteArray("Location"), QByteArray("http://127.0.0.1:1/portal")));
       } else if (command == QLatin1String("order.deliver") && FDeliverStatus != 200) {
         reply.Status = FDeliverStatus;
         reply.ContentType = "text/plain; charset=utf-8";
@@ -217,6 +237,10 @@ protected:
   int FDeliverDelayMs = 0;
   int FDeliverStatus = 200;
   QString FDeliverText;
+  // Not empty: order.deliver is answered in the service's place (a proxy, a portal).
+  QByteArray FDeliverType;
+  // order.deliver marks the order delivered in what orders.actual lists afterwards.
+  bool FRecordDeliveries = false;
 };
 
 // One card brings the holder's orders that may be served now, in the server's order, and the
@@ -609,4 +633,118 @@ TEST_F(DeliveryTest, CardClosesTheUnknownCardMessage) {
   EXPECT_TRUE(FModals.WasShown("Neznáma karta (1000000099)."));
   EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
   SetMsgDlgAutoCloseMs(0);
+}
+
+// A hand-out whose answer is lost (here: later than the time-out) is decided by the diner's
+// orders on the server: it was done, so the panel goes with "VYDANÉ", once, and the hand-out
+// is never sent a second time.
+TEST_F(DeliveryTest, LateAnswerIsConfirmedByTheDinersOrders) {
+  FConfig.SetDebugLog(true);
+  OpenLogFile(FDir.filePath(QStringLiteral("terminal")));
+  FRecordDeliveries = true;
+  StartServing();
+  PresentCard(Novak);
+  FSynchro.SetTimeoutMs(400);
+  SetDeliverDelay(1200);
+  const int before = FServer.RequestCount();
+  PressKey('+');
+  FSynchro.SetTimeoutMs(10000);
+
+  EXPECT_EQ(Commands().mid(before).mid(0, 2), QStringList({"order.deliver", "orders.actual"}));
+  EXPECT_EQ(LastParam("orders.actual", "pid"), "P1");
+  EXPECT_EQ(QueuedIds(), QStringList({"O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - VYDANÉ\n1. Rezeň\nPolievka\n");
+  EXPECT_FALSE(CaptionsShown().contains("CHYBA"));
+  EXPECT_TRUE(ReadFile(LogFileName()).contains("confirmed afterwards"));
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
+}
+
+// Not done on the server after all (the answer is lost, the order still open): the panel
+// stays with the transport's error, and the next "+" asks the server before anything else.
+TEST_F(DeliveryTest, LostAnswerOfAHandOutNotDoneKeepsThePanel) {
+  StartServing();
+  PresentCard(Novak);
+  FSynchro.SetTimeoutMs(400);
+  SetDeliverDelay(1200);
+  PressKey('+');
+  FSynchro.SetTimeoutMs(10000);
+  SetDeliverDelay(0);
+
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+  EXPECT_TRUE(CaptionsShown().contains("CHYBA"));
+  EXPECT_TRUE(FModals.Shown().last().Text.contains("(12002)"));
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
+}
+
+// A proxy's or portal's answer in the service's place is no hand-out: an error with its text,
+// never "VYDANÉ".
+TEST_F(DeliveryTest, AnswerOtherThanTheServicesIsAnError) {
+  StartServing();
+  PresentCard(Novak);
+  const struct {
+    int Status;
+    QByteArray Type;
+    QString Body, Shown;
+  } cases[] = {
+      {200, "text/html", "<html><body>Prihláste sa</body></html>",
+       "Neplatná odpoveď servera (text/html)"},
+      {200, "application/xml", "<html/>", "Neplatná odpoveď servera (application/xml)"},
+      {302, "text/html", "", "Found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Body.toStdString() + " " + std::to_string(c.Status));
+    {
+      const std::lock_guard lock(FReplyLock);
+      FDeliverStatus = c.Status;
+      FDeliverType = c.Type;
+      FDeliverText = c.Body;
+    }
+    FModals.ClearShown();
+    PressKey('+');
+    EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+    EXPECT_EQ(CaptionsShown(), QStringList({"CHYBA"}));
+    EXPECT_TRUE(FModals.WasShown(c.Shown));
+    EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+  }
+}
+
+// No answer at all: the message is the transport's error, not an empty box.
+TEST_F(DeliveryTest, NoAnswerShowsTheTransportError) {
+  StartServing();
+  PresentCard(Novak);
+  ServerReachable(false);
+  FModals.ClearShown();
+  PressKey('+');
+  EXPECT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  ASSERT_EQ(CaptionsShown(), QStringList({"CHYBA"}));
+  EXPECT_TRUE(FModals.Shown().first().Text.contains("(12029)"));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+}
+
+// The diner's orders cannot be read right after the lost answer: the hand-out stays undecided,
+// and cancelling it asks the server first; it was done, so it is "VYDANÉ", never "ZRUŠENÉ",
+// and the reload after the outage does not log it again.
+TEST_F(DeliveryTest, CancellingAnUndecidedHandOutAsksTheServerFirst) {
+  FRecordDeliveries = true;
+  StartServing();
+  PresentCard(Novak);
+  FSynchro.SetTimeoutMs(400);
+  SetDeliverDelay(1200);
+  Refuse("orders.actual");
+  PressKey('+');
+  FSynchro.SetTimeoutMs(10000);
+  SetDeliverDelay(0);
+  ASSERT_EQ(QueuedIds(), QStringList({"O1", "O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(), "");
+
+  // Called directly: keys wait while the outage the time-out began is being ended.
+  FForm->CancelFoodOrderedDelivery();
+  EXPECT_EQ(QueuedIds(), QStringList({"O2", "O9"}));
+  EXPECT_EQ(FForm->LogMemo->toPlainText(),
+            "06.05.2024  11:50:00  OBED Novák Ján - VYDANÉ\n1. Rezeň\nPolievka\n");
+  EXPECT_TRUE(ProcessEventsUntil([this] { return RequestsOf("info") >= 2; }));
+  EXPECT_EQ(FForm->LogMemo->toPlainText().count("VYDANÉ"), 1);
+  EXPECT_EQ(RequestsOf("order.deliver"), 1);
 }

@@ -17,10 +17,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
-#include <functional>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
+#include <functional>
 
 namespace {
 struct TFreeDish {
@@ -98,7 +99,7 @@ protected:
   ~FoodFreeTest() override { SetMessageHook({}); }
 
   TLoopbackReply Reply(const TLoopbackRequest& ARequest) {
-    const std::lock_guard lock(FReplyLock);
+    std::unique_lock lock(FReplyLock);
     const QString command = ARequest.Path.section(QLatin1Char('/'), -1);
     const QUrlQuery query(ARequest.Query());
     TLoopbackReply reply;
@@ -121,7 +122,27 @@ protected:
       reply.Body = Document(QStringLiteral("<customer>") + Field("pid", pid) +
                             Field("name", FNames.value(pid)) + QStringLiteral("</customer>"));
     } else if (command == QLatin1String("orders.actual")) {
-      reply.Body = Document(QStringLiteral("<orders/>"));
+      reply.Body = Document(QStringLiteral("<orders>") + FSales + QStringLiteral("</orders>"));
+    } else if (command == QLatin1String("order.new") && !FOrderNewType.isEmpty()) {
+      reply.ContentType = FOrderNewType;
+      reply.Body = "<html><body>Prihláste sa</body></html>";
+    } else if (command == QLatin1String("order.new") && FOrderNewLateMs > 0) {
+      // Recorded as a delivered order of the diner, answered past the terminal's time-out.
+      QString rows;
+      for (const auto& [name, value] : query.queryItems())
+        if (name.size() == 2 && name.startsWith(QLatin1Char('p')))
+          rows += QStringLiteral("<row>") + Field("pxCode", name.mid(1).toUpper()) +
+                  Field("number", value) + QStringLiteral("</row>");
+      FSales += QStringLiteral("<order>") + Field("id", QStringLiteral("S1")) +
+                Field("date", query.queryItemValue(QStringLiteral("date"))) +
+                Field("pid", query.queryItemValue(QStringLiteral("pid"))) +
+                Field("mealCode", query.queryItemValue(QStringLiteral("meal"))) +
+                Field("delivered", QStringLiteral("true")) + rows + QStringLiteral("</order>");
+      const int late = FOrderNewLateMs;
+      lock.unlock();
+      QThread::msleep(static_cast<unsigned long>(late));
+      lock.lock();
+      reply.Body = Document(QStringLiteral("<success/>"));
     } else if (command == QLatin1String("order.new")) {
       reply.Status = FOrderNewStatus;
       reply.Body = FOrderNewStatus == 200 ? Document(QStringLiteral("<success/>"))
@@ -243,6 +264,12 @@ protected:
   QMap<QString, QString> FNames = {{QStringLiteral("P1"), QStringLiteral("Novák Ján")},
                                    {QStringLiteral("P2"), QStringLiteral("Kováčová Eva")}};
   int FOrderNewStatus = 200;
+  // Not empty: a portal answers order.new in the service's place.
+  QByteArray FOrderNewType;
+  // Above 0: order.new is recorded, then answered this late.
+  int FOrderNewLateMs = 0;
+  // The orders recorded by order.new, as orders.actual lists them.
+  QString FSales;
 };
 
 // One tile per category that has free dishes, in the order A to F whatever the server's order;
@@ -649,4 +676,39 @@ TEST_F(FoodFreeTest, PendingUpgradeWaitsForTheSaleToEnd) {
   FForm->btnFoodFreeCancel->click();
   EXPECT_TRUE(ProcessEventsUntil([&] { return !FForm->AppUpgradeAvailable(); }));
   EXPECT_TRUE(SelectedDishes().isEmpty());
+}
+
+// A sale whose answer comes past the time-out is decided by the diner's orders: the server has
+// the new delivered order of that diner, period and dish, so it is logged as sold, once.
+TEST_F(FoodFreeTest, LateSaleIsConfirmedByTheDinersOrders) {
+  ServeDinerOne();
+  Tap("A", 1);
+  {
+    const std::lock_guard lock(FReplyLock);
+    FOrderNewLateMs = 1200;
+  }
+  FSynchro.SetTimeoutMs(400);
+  FForm->btnFoodFreeConfirm->click();
+  FSynchro.SetTimeoutMs(10000);
+  EXPECT_EQ(RequestsOf("order.new"), 1);
+  EXPECT_EQ(LastParam("orders.actual", "pid"), "P1");
+  EXPECT_TRUE(SaleLogged());
+  EXPECT_TRUE(FModals.Shown().isEmpty());
+  EXPECT_TRUE(SelectedDishes().isEmpty());
+}
+
+// A portal's page in place of the service's answer sells nothing: an error with what came,
+// the selection and the diner stay.
+TEST_F(FoodFreeTest, PortalAnswerIsNoSale) {
+  ServeDinerOne();
+  Tap("A", 1);
+  {
+    const std::lock_guard lock(FReplyLock);
+    FOrderNewType = "text/html";
+  }
+  FForm->btnFoodFreeConfirm->click();
+  EXPECT_TRUE(FModals.WasShown("Neplatná odpoveď servera (text/html)"));
+  EXPECT_FALSE(SaleLogged());
+  EXPECT_EQ(SelectedDishes(), QStringList({"A1"}));
+  EXPECT_EQ(Customer->Pid(), "P1");
 }
