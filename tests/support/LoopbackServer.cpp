@@ -66,8 +66,13 @@ TLoopbackServer::TLoopbackServer() : FImpl(std::make_unique<TImpl>()) {
 }
 
 TLoopbackServer::~TLoopbackServer() {
+  Stop();
+}
+
+void TLoopbackServer::Stop() {
   FImpl->Server.stop();
-  FImpl->Thread.join();
+  if (FImpl->Thread.joinable())
+    FImpl->Thread.join();
 }
 
 int TLoopbackServer::Port() const {

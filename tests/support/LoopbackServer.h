@@ -39,6 +39,9 @@ public:
   TLoopbackServer();
   ~TLoopbackServer();
   TLoopbackServer(const TLoopbackServer&) = delete;
+  // Stops answering and waits for the answers under way. A fixture whose handler reads its
+  // own members calls it before they go, so a late answer never reads a destroyed fixture.
+  void Stop();
   TLoopbackServer& operator=(const TLoopbackServer&) = delete;
 
   int Port() const;

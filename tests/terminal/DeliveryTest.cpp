@@ -122,6 +122,8 @@ void PresentCardToReader(const QString& ACard) {
 class DeliveryTest : public MainFormTest {
 protected:
   DeliveryTest() { InstallMsgDlgMessageHook(); }
+  // A hand-out answered late may still be in the handler, which reads this fixture's orders.
+  ~DeliveryTest() override { FServer.Stop(); }
 
   void StartServing(const QList<TServedMeal>& AMeals = {{"RAN", Monday, 420, 540},
                                                         {"OBED", Monday, 660, 870},

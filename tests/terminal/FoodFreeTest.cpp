@@ -96,7 +96,11 @@ protected:
     // A status 500 reaches the user through the request frame's message.
     InstallMsgDlgMessageHook();
   }
-  ~FoodFreeTest() override { SetMessageHook({}); }
+  ~FoodFreeTest() override {
+    // A sale answered late may still be in the handler, which reads this fixture's state.
+    FServer.Stop();
+    SetMessageHook({});
+  }
 
   TLoopbackReply Reply(const TLoopbackRequest& ARequest) {
     std::unique_lock lock(FReplyLock);
