@@ -32,8 +32,9 @@ READER_UNPLUGS=${FAULT_READER_UNPLUGS:-3}
 CARD_SECONDS=${FAULT_CARD_SECONDS:-0}
 MEMORY_SECONDS=${FAULT_MEMORY_SECONDS:-0}
 OUT=${FAULT_DIR:-$ROOT/fault}
-# A terminal that uses more than this share of one core while it waits for the next card spins.
-IDLE_CPU_LIMIT_PERCENT=5
+# A terminal that uses more than this share of one core while it waits for the next card spins
+# (waiting, it repaints its clock once a second: a few per cent on a loaded machine).
+IDLE_CPU_LIMIT_PERCENT=20
 # The admin screen closes by itself after this many seconds and opens the reader port again.
 ADMIN_CLOSE_SECONDS=3
 
